@@ -1,0 +1,80 @@
+#include "compiler/binary_files.h"
+
+#include "compiler/byte_writer.h"
+
+namespace sb {
+namespace {
+
+void put_value(ByteWriter& w, const GridValue& v) {
+  w.i16(static_cast<std::int16_t>(v.kind));
+  if (v.kind == ValueKind::kWhole) w.i16(static_cast<std::int16_t>(v.value));
+  if (v.kind == ValueKind::kReal) w.f64(v.value);
+}
+
+void put_entry(ByteWriter& w, const HeaderEntry& e) {
+  w.u8(e.byte1);
+  w.i32(e.number1);
+  w.i32(e.number2);
+  w.i32(e.number3);
+  w.u8(e.byte2);
+  w.text(e.text);
+  w.i16(e.word1);
+  w.i16(e.word2);
+  w.i16(e.word3);
+  w.i16(e.word4);
+  w.i16(e.word5);
+  w.u8(e.byte3);
+  w.u8(e.byte4);
+  w.u8(e.byte5);
+  w.u8(e.byte6);
+  w.i32(e.number4);
+}
+
+void put_cell(ByteWriter& w, const TrackCell& c) {
+  w.u8(c.type);
+  w.i16(c.word1);
+  w.i16(c.word2);
+  w.i16(c.word3);
+  w.i16(c.word4);
+  w.u8(c.signal_time);
+  w.u8(c.approach_mark);
+  w.u8(c.mountain_kind);
+  w.u8(c.speed_limit);
+  w.u8(c.gradient);
+  w.u8(c.adhesion);
+}
+
+}  // namespace
+
+std::string encode_line_image(const Grid& grid) {
+  std::string out;
+  out.reserve(grid.points() * 20);
+  ByteWriter w(out);
+  for (const GridValue& v : grid.x) put_value(w, v);
+  for (const GridValue& v : grid.y) put_value(w, v);
+  return out;
+}
+
+std::string encode_profile(const std::array<HeaderEntry, kHeaderEntries>& header) {
+  std::string out;
+  ByteWriter w(out);
+  for (const HeaderEntry& e : header) put_entry(w, e);
+  return out;
+}
+
+std::string encode_track(const std::vector<TrackCell>& track) {
+  std::string out;
+  out.reserve(track.size() * kTrackRecordSize);
+  ByteWriter w(out);
+  for (const TrackCell& c : track) put_cell(w, c);
+  return out;
+}
+
+void write_binary_files(const ScenarioModel& model, Folder& folder) {
+  const ScenarioIdentity& id = model.identity;
+  if (model.compile_flag != 0) folder.replace(id.line_image_file(), encode_line_image(model.grid));
+  folder.replace(id.profile_file(), encode_profile(model.header));
+  folder.replace(id.track_file(), encode_track(model.track));
+}
+
+}  // namespace sb

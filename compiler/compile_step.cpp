@@ -1,0 +1,33 @@
+#include "compiler/compile_step.h"
+
+#include "compiler/binary_files.h"
+#include "compiler/competition_codes.h"
+#include "compiler/description_parser.h"
+#include "compiler/signalling_post_pass.h"
+#include "driver/error_report.h"
+
+namespace sb {
+
+void stamp_scenario(ScenarioModel& model) {
+  HeaderEntry& line_entry = model.header[kLineEntry];
+  TrackCell& first_cell = model.cell(1);
+  if (line_entry.word1 != 0 || first_cell.word1 != 0) errore("1250");
+  line_entry.word1 = kProfileFormatStamp;
+  first_cell.word1 = kTrackFormatStamp;
+  if (line_entry.number4 != 0 || first_cell.word2 != 0) errore("1251");
+  line_entry.number4 = codice_gara_st(model);
+  first_cell.word2 = codice_gara_og(model);
+}
+
+void memorizza_percorso(ScenarioModel& model, std::int32_t j, Folder& folder) {
+  model.compile_flag = j;
+  model.error_code = 0;
+  model.header.fill(HeaderEntry{});
+  memorizza_dati(model, folder);
+  if (!model.has_track()) return;  // nothing to pass over, stamp or write
+  signalling_post_pass(model);
+  stamp_scenario(model);
+  write_binary_files(model, folder);
+}
+
+}  // namespace sb

@@ -1,0 +1,25 @@
+#pragma once
+// `memorizza_percorso`: the compile step of a build.
+
+#include <cstdint>
+
+#include "compiler/model.h"
+#include "platform/folder.h"
+
+namespace sb {
+
+/// Format stamps checked and written after the post-pass.
+inline constexpr std::int16_t kProfileFormatStamp = 610;
+inline constexpr std::int16_t kTrackFormatStamp = 5121;
+
+/// Compiles the two descriptions in `folder` into `model` (deleting them),
+/// completes the signalling, stamps the format and competition codes and
+/// writes the binary files. `j` is the compile flag: not 0 builds the route
+/// plan and writes the line image file. A stamp place already taken ends the
+/// build through `errore` (FatalError) before any binary file is written.
+void memorizza_percorso(ScenarioModel& model, std::int32_t j, Folder& folder);
+
+/// Steps 5 and 6: format stamps (1250) and competition codes (1251).
+void stamp_scenario(ScenarioModel& model);
+
+}  // namespace sb

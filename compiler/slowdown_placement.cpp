@@ -1,0 +1,74 @@
+#include "compiler/placements.h"
+#include "compiler/rounding.h"
+#include "driver/error_catalogue.h"
+
+namespace sb {
+namespace {
+
+/// Slowdowns starting this close to the line's start have no warning point.
+constexpr std::int32_t kWarningThreshold = 1500;
+constexpr std::int32_t kWarningDistance = 1200;
+
+void lay_approach_cells(ScenarioModel& model, std::int64_t h, std::int32_t d_v) {
+  for (int i = 0; i <= 3; ++i) {
+    TrackCell& cell = model.cell(h - i);
+    cell.type = kSlowdownApproach;
+    cell.word1 = static_cast<std::int16_t>(i + 1);
+    if (d_v != 0) cell.word2 = static_cast<std::int16_t>(i + 1);
+  }
+}
+
+}  // namespace
+
+void memo_rallentamento(ScenarioModel& model, std::int32_t x, std::int32_t& v, std::int32_t& l, std::int32_t& f_tt,
+                        std::int32_t f_ta, std::int32_t& d_v) {
+  const bool warned = x > kWarningThreshold;
+  const std::int64_t S = cell_after(x);
+  const std::int64_t E = cell_after(std::int64_t{x} + l);
+  const std::int64_t W = cell_after(std::int64_t{x} - kWarningDistance);
+  if (warned && !is_free(model.cell(W))) {
+    model.error_code = kSlowdownWarningOccupied;
+    return;
+  }
+  if (!warned) f_ta = 0;
+  if (!is_free(model.cell(S))) {
+    model.error_code = kSlowdownStartOccupied;
+    return;
+  }
+  if (!model.in_track(E)) {
+    model.error_code = kSlowdownEndOutsideTrack;
+    return;
+  }
+  if (!is_free(model.cell(E))) {
+    model.error_code = kSlowdownEndOccupied;
+    return;
+  }
+  TrackCell& end = model.cell(E);
+  end.type = kSlowdownEnd;
+  if (d_v != 0) end.word2 = low16(d_v);
+  TrackCell& start = model.cell(S);
+  start.type = kSlowdownStart;
+  if (d_v != 0) start.word2 = low16(d_v);
+  if (warned) {
+    TrackCell& warning = model.cell(W);
+    warning.type = kSlowdownWarning;
+    if (d_v != 0) warning.word2 = low16(d_v);
+    warning.word1 = low16(v);
+  }
+  start.word1 = low16(v);
+  end.word1 = low16(v);
+  start.word3 = low16(f_tt);
+  end.word3 = low16(f_tt);
+
+  const std::int64_t h = cell_at(std::int64_t{x} - kWarningDistance);
+  if (f_ta == 0) return;
+  for (int i = 0; i <= 3; ++i) {
+    if (!is_free(model.cell(h - i))) {
+      model.error_code = kSlowdownApproachOccupied;
+      return;
+    }
+  }
+  lay_approach_cells(model, h, d_v);
+}
+
+}  // namespace sb

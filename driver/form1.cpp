@@ -1,0 +1,53 @@
+#include "driver/form1.h"
+
+#include <string>
+
+#include "compiler/compile_step.h"
+#include "documents/notes_page.h"
+#include "documents/slowdown_order.h"
+#include "documents/train_card.h"
+#include "driver/error_catalogue.h"
+#include "driver/error_report.h"
+#include "source/line_content.h"
+#include "source/train_content.h"
+
+namespace sb {
+
+std::string recorded_fault_line(const ScenarioModel& model) {
+  return "warning: error " + std::to_string(model.error_code) + ": " +
+         std::string(error_meaning(model.error_code)) + " (error position " +
+         std::to_string(model.error_position) + " m)";
+}
+
+void Form1::write_sources() {
+  dati_linea(folder_, model_.identity);
+  dati_treno(folder_, model_.identity);
+  dati_note(folder_, model_.identity);
+  dati_rallentamenti(folder_, model_.identity);
+  dati_scheda(folder_, model_.identity);
+}
+
+int Form1::report_recorded_fault() {
+  if (model_.error_code == 0) return kExitClean;
+  platform_.report(recorded_fault_line(model_));
+  return kExitRecorded;
+}
+
+int Form1::Form_Load() {
+  model_ = ScenarioModel{};
+  model_.identity = embedded_identity();
+  platform_.show_window(kWaitingCaption);
+  try {
+    write_sources();
+    memorizza_percorso(model_, 1, folder_);
+  } catch (const FatalError& fatal) {
+    platform_.message_box(fatal.what());
+    return kExitFatal;
+  } catch (const PlatformFailure& failure) {
+    platform_.report(failure.what());
+    return kExitFatal;
+  }
+  return report_recorded_fault();
+}
+
+}  // namespace sb

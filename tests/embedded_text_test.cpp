@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <utility>
@@ -53,6 +54,9 @@ const TextCase kTexts[] = {
     {"train_card", train_card_content, dati_scheda, &ScenarioIdentity::train_card_file, 53, "", "",
      0, "9a472434895d3f92dd280c54d23b6b2c0fe1ac702a5cf89960786ccc6fc10489", 4073},
 };
+
+// Names the case in failure messages.
+void PrintTo(const TextCase& text, std::ostream* os) { *os << text.label; }
 
 // Splits written bytes at CR LF; a line end that is not CR LF, or bytes after
 // the last CR LF, fail the test.
@@ -126,10 +130,7 @@ TEST_P(EmbeddedTextTest, LongerOlderFileIsReplacedWhole) {
   MemoryFolder folder;
   folder.replace(name, std::string(text.size * 2, 'x') + "\r\n");
   text.write(folder, embedded_identity());
-  const auto bytes = folder.read(name);
-  ASSERT_TRUE(bytes.has_value());
-  EXPECT_EQ(bytes->size(), text.size);
-  EXPECT_EQ(sha256_hex(*bytes), text.sha256);
+  EXPECT_EQ(folder.read(name), render_fixed_text(text.content()));
 }
 
 TEST_P(EmbeddedTextTest, OtherIdentityChangesOnlyTheFileName) {
@@ -139,8 +140,11 @@ TEST_P(EmbeddedTextTest, OtherIdentityChangesOnlyTheFileName) {
   text.write(folder, other);
   ASSERT_EQ(folder.files().size(), 1u);
   EXPECT_EQ(folder.files().begin()->first, (other.*text.file_name)());
-  EXPECT_EQ(sha256_hex(folder.files().begin()->second), text.sha256);
+  EXPECT_EQ(folder.files().begin()->second, render_fixed_text(text.content()));
 }
+
+INSTANTIATE_TEST_SUITE_P(FixedTexts, EmbeddedTextTest, ::testing::ValuesIn(kTexts),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // The digest itself, on the standard vectors (one block, two blocks, empty).
 TEST(Sha256, KnownDigests) {
@@ -149,9 +153,6 @@ TEST(Sha256, KnownDigests) {
   EXPECT_EQ(sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
             "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }
-
-INSTANTIATE_TEST_SUITE_P(FixedTexts, EmbeddedTextTest, ::testing::ValuesIn(kTexts),
-                         [](const auto& info) { return std::string(info.param.label); });
 
 // ---- Line lengths and blanks -------------------------------------------------
 

@@ -35,7 +35,7 @@ constexpr std::array kCatalogue = {
     Entry{kSpeedBoardOccupied, true, "maximum-speed board on an occupied cell"},
     Entry{kStationsTooClose, true, "station area begins less than 350 m after the previous one ends"},
     Entry{kStationCellTooLow, false, "station area ends at or before 100 m"},
-    Entry{kRunTimeFailure, false, "description could not be read (malformed or out-of-range value, missing file or value)"},
+    Entry{kRunTimeFailure, false, "the description could not be read"},
     Entry{kTooManyBoards, true, "too many indication boards (at most 81)"},
     Entry{kStationBeyondTrack, true, "station cell beyond the end of the track"},
     Entry{kCurveBeyondRoute, true, "curve ends beyond the route"},

@@ -1,5 +1,6 @@
 #include "source/line_content.h"
 
+#include <cstddef>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -95,7 +96,7 @@ constexpr MountainSpan kMountains[] = {
 
 constexpr BoardSide kNoSpeeds{std::nullopt, std::nullopt, std::nullopt, 0};
 
-const SpeedBoard kSpeedBoards[] = {
+constexpr SpeedBoard kSpeedBoards[] = {
     {1000, {105, 115, 120, 0}, kNoSpeeds},
     {3300, {140, 150, 160, 0}, kNoSpeeds},
     {6650, {140, 160, 170, 0}, kNoSpeeds},

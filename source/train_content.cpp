@@ -1,6 +1,7 @@
 #include "source/train_content.h"
 
 #include <array>
+#include <cstddef>
 #include <iterator>
 #include <string>
 

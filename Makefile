@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup configure build run test test-sanitize sanitize bench fuzz clean
+.PHONY: setup configure build run test sanitize bench fuzz clean
 
 setup:
 	@bash scripts/setup
@@ -20,8 +20,10 @@ run: build
 	@$(BUILD)/scenario_builder; status=$$?; \
 	echo "Files written in $(abspath $(BUILD)) (exit status $$status)"; exit $$status
 
+# Every test, once as built and once under AddressSanitizer and UBSan.
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory sanitize
 
 sanitize: setup
 	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSB_SANITIZE=ON -DSB_BENCH=OFF >/dev/null

@@ -44,11 +44,21 @@ void put_cell(ByteWriter& w, const TrackCell& c) {
   w.u8(c.adhesion);
 }
 
+std::size_t value_size(const GridValue& v) {
+  switch (v.kind) {
+    case ValueKind::kWhole: return 4;
+    case ValueKind::kReal: return 10;
+    default: return 2;
+  }
+}
+
 }  // namespace
 
 std::string encode_line_image(const Grid& grid) {
-  std::string out;
-  out.reserve(grid.points() * 20);
+  std::size_t size = 0;
+  for (const GridValue& v : grid.x) size += value_size(v);
+  for (const GridValue& v : grid.y) size += value_size(v);
+  std::string out(size, '\0');
   ByteWriter w(out);
   for (const GridValue& v : grid.x) put_value(w, v);
   for (const GridValue& v : grid.y) put_value(w, v);
@@ -56,15 +66,16 @@ std::string encode_line_image(const Grid& grid) {
 }
 
 std::string encode_profile(const std::array<HeaderEntry, kHeaderEntries>& header) {
-  std::string out;
+  std::size_t size = 0;
+  for (const HeaderEntry& e : header) size += kHeaderRecordBaseSize + e.text.size();
+  std::string out(size, '\0');
   ByteWriter w(out);
   for (const HeaderEntry& e : header) put_entry(w, e);
   return out;
 }
 
 std::string encode_track(const std::vector<TrackCell>& track) {
-  std::string out;
-  out.reserve(track.size() * kTrackRecordSize);
+  std::string out(track.size() * kTrackRecordSize, '\0');
   ByteWriter w(out);
   for (const TrackCell& c : track) put_cell(w, c);
   return out;

@@ -71,11 +71,17 @@ class LineParser {
 };
 
 bool LineParser::run() {
-  if (!find_general_section() || !general_section()) return false;
-  between_sections();
-  if (!body()) return false;
-  after_body();
-  return true;
+  try {
+    if (!find_general_section() || !general_section()) return false;
+    between_sections();
+    if (!body()) return false;
+    after_body();
+    return true;
+  } catch (const ReadFailure& failure) {
+    // A value that did not fit its field: name the keyword line it came from.
+    if (failure.line() == 0) throw ReadFailure(failure.what(), token_line_);
+    throw;
+  }
 }
 
 bool LineParser::find_general_section() {

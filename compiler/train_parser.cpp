@@ -70,13 +70,19 @@ class TrainParser {
 };
 
 void TrainParser::run() {
-  find_start();
-  while (auto token = next_token()) {
-    Flow flow = keyword(*token);
-    if (flow == Flow::kStop) return;
-    if (flow == Flow::kLeave) break;
+  try {
+    find_start();
+    while (auto token = next_token()) {
+      Flow flow = keyword(*token);
+      if (flow == Flow::kStop) return;
+      if (flow == Flow::kLeave) break;
+    }
+    after_loop();
+  } catch (const ReadFailure& failure) {
+    // A value that did not fit its field: name the keyword line it came from.
+    if (failure.line() == 0) throw ReadFailure(failure.what(), token_line_);
+    throw;
   }
-  after_loop();
 }
 
 void TrainParser::find_start() {

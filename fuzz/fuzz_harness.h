@@ -1,0 +1,305 @@
+#pragma once
+// What each fuzz target runs on one input, and the properties that must hold
+// afterwards whatever the input was. The libFuzzer entry points and the replay
+// test share these bodies, so a kept input replays exactly as it was found.
+//
+// Every run returns the broken properties, one line each; an empty list means
+// the input was handled. Only the failures a description may legitimately cause
+// are caught here (ReadFailure from the field reader, the stamp faults of the
+// compile step); anything else escapes and is a finding.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compiler/binary_files.h"
+#include "compiler/compile_step.h"
+#include "compiler/description_parser.h"
+#include "compiler/model.h"
+#include "compiler/rounding.h"
+#include "compiler/scenario_identity.h"
+#include "driver/error_catalogue.h"
+#include "driver/error_report.h"
+#include "platform/folder.h"
+#include "source/field_reader.h"
+#include "source/fixed_text.h"
+#include "source/line_content.h"
+#include "source/train_content.h"
+
+namespace sb::fuzz {
+
+using Faults = std::vector<std::string>;
+
+/// Splits a compile-step input into line and train description: at the first
+/// 0x00 byte, or else at the first marker. Without either, the whole input is
+/// the line description and the train description is missing.
+inline constexpr std::string_view kPairMarker = "\n%%%% treno %%%%\n";
+
+/// The descriptions the targets hold fixed while the other one varies.
+inline const std::string& embedded_line() {
+  static const std::string text = render_fixed_text(line_content());
+  return text;
+}
+inline const std::string& embedded_train() {
+  static const std::string text = render_fixed_text(train_content());
+  return text;
+}
+
+namespace detail {
+
+inline void expect(Faults& faults, bool holds, const std::string& what) {
+  if (!holds) faults.push_back(what);
+}
+
+inline bool one_of(int value, std::initializer_list<int> set) {
+  return std::find(set.begin(), set.end(), value) != set.end();
+}
+
+/// Line ends as the reader counts them: CR LF, LF alone, CR alone.
+inline int line_count(std::string_view text) {
+  int lines = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') ++lines;
+    else if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) ++lines;
+  }
+  return lines;
+}
+
+/// Codes after which the line half returns without reaching the train half,
+/// so the train description is left in the folder.
+inline bool line_half_returns(int code) {
+  return one_of(code, {kNoGeneralSection, kLineTooLong, kRepetitionStartNotMultiple, kRepetitionEndNotMultiple,
+                       kRepetitionWithoutCodes, kIndicationBoardOccupied, kSpeedBoardOccupied, kTooManyBoards,
+                       kCurveBeyondRoute, kMountainOutOfBounds, kCurveWithoutClass});
+}
+
+/// Codes the signalling post-pass records over the parser's code.
+inline bool post_pass_code(int code) {
+  return one_of(code, {kWarningLookBackBlocked, kApproachGroupBlocked, kRepeatWalkBlocked});
+}
+
+/// The model as `memorizza_dati` must leave it, whatever the descriptions held.
+/// `train_given`: the folder held a train description. `post_pass`: the
+/// compile step ran after the parse and may have replaced the code.
+inline void check_parsed(Faults& f, const ScenarioModel& m, const Folder& folder, bool train_given,
+                         bool post_pass) {
+  const int code = m.error_code;
+  expect(f, code == 0 || !error_meaning(code).empty(), "error code " + std::to_string(code) + " is not catalogued");
+  expect(f, code != kFormatStampTaken && code != kCompetitionCodeTaken,
+         "a stamp fault was recorded instead of shown");
+  // The model's own guard against a cell index that no rule refused: reaching
+  // it means a fault went unrecognised and got the generic code.
+  expect(f, m.fault_source.detail != "a position outside the track",
+         "a cell index outside the track reached the out-of-range guard (code " + std::to_string(code) + ")");
+
+  if (m.has_track()) {
+    const std::int64_t cells = static_cast<std::int64_t>(m.track.size());
+    expect(f, cells == std::int64_t{m.track_upper} + 1,
+           "track holds " + std::to_string(cells) + " cells for U = " + std::to_string(m.track_upper));
+    expect(f, m.route_length >= kTrackExtension && m.route_length <= kMaxLineLength + kTrackExtension,
+           "route length " + std::to_string(m.route_length) + " outside its range");
+    expect(f, m.track_upper == r(m.route_length / 50.0), "U does not match the route length");
+    if (m.compile_flag != 0) {
+      expect(f, m.grid.x.size() == m.grid.y.size() &&
+                    m.grid.points() == static_cast<std::size_t>(m.route_length) + 1,
+             "grid does not hold points 0 to T");
+    }
+  } else {
+    expect(f, one_of(code, {kNoLineDescription, kNoGeneralSection, kLineTooLong, kRepetitionStartNotMultiple,
+                            kRepetitionEndNotMultiple, kRepetitionWithoutCodes, kRunTimeFailure}),
+           "no track, yet error code " + std::to_string(code));
+  }
+  if (m.compile_flag == 0) expect(f, m.grid.points() == 0, "a grid was built without the compile flag");
+  expect(f, m.mountain_count >= 0 && m.mountain_count <= kMountainCapacity,
+         "mountain count " + std::to_string(m.mountain_count));
+
+  for (std::size_t i = 0; i < m.track.size(); ++i) {
+    const TrackCell& c = m.track[i];
+    const std::string at = " in cell " + std::to_string(i);
+    expect(f, one_of(c.type, {kEmptyCell, kSignal, kSlowdownEnd, kSlowdownStart, kSlowdownWarning, kSlowdownApproach,
+                              kSpeedBoard, kStationCell, kMountainMarker, kAbbattimento, kAbbattimentoNoValue,
+                              kIndicationBoard}),
+           "cell type " + std::to_string(c.type) + at);
+    if (c.type == kIndicationBoard) {
+      expect(f, c.word1 >= 0 && c.word1 <= kFirstBoardEntry, "indication board names entry " +
+                                                                   std::to_string(c.word1) + at);
+    }
+    if (c.type == kStationCell) {
+      expect(f, c.word1 >= 1 && c.word1 < kFirstBoardEntry, "station cell names entry " + std::to_string(c.word1) + at);
+    }
+  }
+
+  const ScenarioIdentity& id = m.identity;
+  expect(f, !folder.exists(id.line_description_file()), "the line description was not deleted");
+  if (train_given) {
+    // Only a return of the line half leaves the train description in place.
+    const bool train_left = folder.exists(id.train_description_file());
+    const bool may_stay = line_half_returns(code) || (post_pass && post_pass_code(code));
+    const bool must_stay = line_half_returns(code);
+    expect(f, train_left ? may_stay : !must_stay,
+           std::string("the train description was ") + (train_left ? "left" : "deleted") + " after code " +
+               std::to_string(code));
+  }
+}
+
+inline ScenarioModel fresh_model() {
+  ScenarioModel m;
+  m.identity = embedded_identity();
+  return m;
+}
+
+inline MemoryFolder folder_of(const ScenarioIdentity& id, std::string_view line, const std::string_view* train) {
+  MemoryFolder folder;
+  folder.replace(id.line_description_file(), line);
+  if (train) folder.replace(id.train_description_file(), *train);
+  return folder;
+}
+
+inline Faults parse_pair(std::string_view line, std::string_view train, std::int32_t compile_flag) {
+  Faults faults;
+  ScenarioModel m = fresh_model();
+  m.compile_flag = compile_flag;
+  MemoryFolder folder = folder_of(m.identity, line, &train);
+  memorizza_dati(m, folder);
+  check_parsed(faults, m, folder, true, false);
+  for (std::string& fault : faults) fault = "compile flag " + std::to_string(compile_flag) + ": " + fault;
+  return faults;
+}
+
+}  // namespace detail
+
+/// A sequence of field reads of the kinds the input chooses. The low four bits
+/// of the first byte give how many of the following bytes are the read plan;
+/// each plan byte's low two bits pick text, 32-bit, 16-bit or 8-bit, used in
+/// turn until the text ends. The rest of the input is the text.
+inline Faults run_field_reader(std::string_view data) {
+  Faults f;
+  if (data.empty()) return f;
+  const std::size_t plan_size = std::min<std::size_t>(static_cast<unsigned char>(data[0]) & 0x0F, data.size() - 1);
+  const std::string_view plan = data.substr(1, plan_size);
+  const std::string_view text = data.substr(1 + plan_size);
+  const int lines = detail::line_count(text);
+
+  FieldReader in(text);
+  std::size_t reads = 0;
+  int last_line = 1;
+  try {
+    while (!in.at_end()) {
+      // Every read that succeeds before the end consumes at least one byte.
+      if (reads > text.size()) {
+        f.push_back("the reader makes no progress");
+        return f;
+      }
+      const int kind = plan.empty() ? 0 : static_cast<unsigned char>(plan[reads % plan.size()]) & 3;
+      switch (kind) {
+        case 0: {
+          const std::string value = in.read_text();
+          detail::expect(f, value.size() <= text.size(), "a text field longer than the file");
+          break;
+        }
+        case 1: (void)in.read_int32(); break;
+        case 2: (void)in.read_int16(); break;
+        default: (void)in.read_uint8(); break;
+      }
+      ++reads;
+      detail::expect(f, in.field_line() >= last_line && in.field_line() <= lines,
+                     "field line " + std::to_string(in.field_line()) + " after line " + std::to_string(last_line) +
+                         " of " + std::to_string(lines));
+      last_line = in.field_line();
+    }
+  } catch (const ReadFailure& failure) {
+    detail::expect(f, failure.line() >= 1 && failure.line() <= lines,
+                   "a read failure names line " + std::to_string(failure.line()) + " of " + std::to_string(lines));
+    return f;
+  }
+  // At the very end a value is wanted and there are no more fields.
+  try {
+    (void)in.read_int32();
+    f.push_back("a number was read after the end of the file");
+  } catch (const ReadFailure&) {
+  }
+  return f;
+}
+
+/// The line half on the input, with the embedded train after it; once with the
+/// compile flag set and once without.
+inline Faults run_line_description(std::string_view data) {
+  Faults f = detail::parse_pair(data, embedded_train(), 1);
+  Faults unflagged = detail::parse_pair(data, embedded_train(), 0);
+  f.insert(f.end(), unflagged.begin(), unflagged.end());
+  return f;
+}
+
+/// The train half on the input, after the embedded line.
+inline Faults run_train_description(std::string_view data) {
+  return detail::parse_pair(embedded_line(), data, 0);
+}
+
+/// The whole compile step on a pair of descriptions held in one input.
+inline Faults run_compile_step(std::string_view data) {
+  std::string_view line = data;
+  std::string_view train;
+  bool has_train = false;
+  std::size_t split = data.find('\0');
+  std::size_t skip = 1;
+  if (split == std::string_view::npos) {
+    split = data.find(kPairMarker);
+    skip = kPairMarker.size();
+  }
+  if (split != std::string_view::npos) {
+    line = data.substr(0, split);
+    train = data.substr(split + skip);
+    has_train = true;
+  }
+
+  Faults f;
+  ScenarioModel m = detail::fresh_model();
+  MemoryFolder folder = detail::folder_of(m.identity, line, has_train ? &train : nullptr);
+  const ScenarioIdentity& id = m.identity;
+  bool stamp_fault = false;
+  try {
+    memorizza_percorso(m, 1, folder);
+  } catch (const FatalError& fatal) {
+    // A place the stamps need already taken: a shown fault, not a crash.
+    detail::expect(f, fatal.number() == "1250" || fatal.number() == "1251",
+                   "the compile step ended with fatal error " + fatal.number());
+    detail::expect(f, m.has_track(), "a stamp fault without a track");
+    stamp_fault = true;
+  }
+
+  detail::check_parsed(f, m, folder, has_train, true);
+  const bool written = m.has_track() && !stamp_fault;
+  for (const std::string& name : {id.line_image_file(), id.profile_file(), id.track_file()}) {
+    detail::expect(f, folder.exists(name) == written,
+                   name + (written ? " was not written" : " was written") + " (error code " +
+                       std::to_string(m.error_code) + ")");
+  }
+  if (written) {
+    const std::size_t track_bytes = folder.read(id.track_file())->size();
+    detail::expect(f, track_bytes == m.track.size() * kTrackRecordSize,
+                   "track file of " + std::to_string(track_bytes) + " bytes");
+    detail::expect(f, m.header[kLineEntry].word1 == kProfileFormatStamp && m.cell(1).word1 == kTrackFormatStamp,
+                   "format stamps missing after a clean compile step");
+  }
+  return f;
+}
+
+/// What a libFuzzer entry point does with the outcome: a broken property is a
+/// crash, so that the fuzzer keeps the input.
+inline int report(const Faults& faults) {
+  if (faults.empty()) return 0;
+  for (const std::string& fault : faults) std::fprintf(stderr, "broken: %s\n", fault.c_str());
+  std::abort();
+}
+
+inline std::string_view bytes_of(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+}  // namespace sb::fuzz

@@ -33,5 +33,29 @@ sanitize: setup
 bench: build
 	@$(BUILD)/bench/scenario_bench
 
+# Each fuzz target for FUZZ_SECONDS on a working corpus in the build folder,
+# seeded from fuzz/corpus and the kept crash inputs of fuzz/regressions.
+# Fails when a target finds a crash; its input lands in $(FUZZ_BUILD)/artifacts.
+fuzz: setup
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSB_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@failed=""; \
+	for exe in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
+	  [ -f "$$exe" ] && [ -x "$$exe" ] || continue; \
+	  t=$$(basename "$$exe"); corpus=$(FUZZ_BUILD)/corpus/$$t; artifacts=$(FUZZ_BUILD)/artifacts/$$t/; \
+	  mkdir -p "$$corpus" "$$artifacts"; \
+	  for seeds in fuzz/corpus/$$t fuzz/regressions/$$t; do \
+	    if [ -d "$$seeds" ]; then find "$$seeds" -maxdepth 1 -type f -exec cp {} "$$corpus/" \; ; fi; \
+	  done; \
+	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+	  if "$$exe" "$$corpus" -dict=fuzz/keywords.dict -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	      -rss_limit_mb=4096 -artifact_prefix="$$artifacts" >$(FUZZ_BUILD)/$$t.log 2>&1; then \
+	    grep -E '^Done [0-9]+ runs' $(FUZZ_BUILD)/$$t.log || true; \
+	  else \
+	    tail -n 40 $(FUZZ_BUILD)/$$t.log; failed="$$failed $$t"; \
+	  fi; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz: crash found by$$failed (inputs in $(FUZZ_BUILD)/artifacts)"; exit 1; fi
+
 clean:
 	@rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

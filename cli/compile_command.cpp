@@ -144,6 +144,8 @@ nlohmann::ordered_json to_json(const CompileResult& r) {
 
 struct CompileOptions {
   CompileRequest request;
+  std::optional<std::string> line_name;  ///< as given; empty is refused, not defaulted
+  std::optional<std::string> train_number;
   bool json = false;
 };
 
@@ -153,13 +155,16 @@ int usage_error(Console console, const std::string& text) {
 }
 
 /// Fills in the name and number from the file names where they were not given.
-int resolve_identity(CompileRequest& request, Console console) {
-  if (request.line_name.empty()) {
+int resolve_identity(CompileOptions& options, Console console) {
+  CompileRequest& request = options.request;
+  if (options.line_name) request.line_name = *options.line_name;
+  if (options.train_number) request.train_number = *options.train_number;
+  if (!options.line_name) {
     auto name = line_name_from_file(request.line_file);
     if (!name) return usage_error(console, "--line-name is required: the line file is not named NAME_linea.txt");
     request.line_name = *name;
   }
-  if (request.train_number.empty()) {
+  if (!options.train_number) {
     auto number = train_number_from_file(request.train_file);
     if (!number) {
       return usage_error(console, "--train-number is required: the train file is not named NAME_NUMBER-.txt");
@@ -178,10 +183,11 @@ int resolve_identity(CompileRequest& request, Console console) {
 }
 
 int run_compile(CompileOptions options, Console console) {
-  if (int status = resolve_identity(options.request, console); status != kExitClean) return status;
+  if (int status = resolve_identity(options, console); status != kExitClean) return status;
   const CompileResult r = compile_scenario(options.request);
   if (options.json) {
-    console.out << to_json(r).dump() << "\n";
+    // A path that is not UTF-8 must not stop the report.
+    console.out << to_json(r).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
   } else if (r.exit_status == kExitClean) {
     console.out << r.message << "\n";
   } else {
@@ -199,8 +205,8 @@ Command compile_command() {
             sub.add_option("LINE_FILE", o->request.line_file, "line description (NAME_linea.txt)")->required();
             sub.add_option("TRAIN_FILE", o->request.train_file, "train description (NAME_NUMBER-.txt)")
                 ->required();
-            sub.add_option("--line-name", o->request.line_name, "line name (default: from LINE_FILE)");
-            sub.add_option("--train-number", o->request.train_number, "train number (default: from TRAIN_FILE)");
+            sub.add_option("--line-name", o->line_name, "line name (default: from LINE_FILE)");
+            sub.add_option("--train-number", o->train_number, "train number (default: from TRAIN_FILE)");
             sub.add_option("--out", o->request.out_dir, "folder for the binary files (default: .)");
             sub.add_flag("--json", o->json, "print one JSON object with the result");
             return [o, console] { return run_compile(*o, console); };

@@ -1,5 +1,6 @@
 #include "cli/diagnostic.h"
 
+#include "cli/windows1252.h"
 #include "driver/error_catalogue.h"
 
 namespace sb {
@@ -15,7 +16,8 @@ Diagnostic diagnose(const ScenarioModel& model, const std::string& line_file, co
   if (d.file && src.line > 0) d.line = src.line;
 
   d.message = "error " + std::to_string(d.code) + ": " + std::string(error_meaning(d.code));
-  if (!src.detail.empty()) d.message += ": " + src.detail;
+  // The detail quotes the description, which is Windows-1252 text.
+  if (!src.detail.empty()) d.message += ": " + windows1252_to_utf8(src.detail);
   if (d.has_position) d.message += " (position " + std::to_string(d.position) + " m)";
   return d;
 }

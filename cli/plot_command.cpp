@@ -1,17 +1,71 @@
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <ostream>
 
 #include "cli/command.h"
+#include "cli/inspect_files.h"
+#include "cli/route_svg.h"
+#include "compiler/scenario_identity.h"
 #include "driver/form1.h"
+#include "platform/folder.h"
 
 namespace sb {
+namespace {
+
+struct PlotOptions {
+  std::string line_name;
+  std::string train_number;
+  std::filesystem::path dir = ".";
+  std::filesystem::path output;  ///< empty: NAME_NUMBER.svg in the scenario's folder
+};
+
+int usage_error(Console console, const std::string& text) {
+  console.err << "scenario_builder plot: " << text << "\n";
+  return kExitUsage;
+}
+
+std::filesystem::path output_path(const PlotOptions& o) {
+  if (!o.output.empty()) return o.output;
+  return o.dir / (o.line_name + "_" + o.train_number + ".svg");
+}
+
+/// Replaces the picture whole, like every file the program writes.
+void write_picture(const std::filesystem::path& path, const std::string& svg) {
+  const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+  DiskFolder(folder).replace(path.filename().string(), svg);
+}
+
+int run_plot(const PlotOptions& o, Console console) {
+  if (!is_safe_file_component(o.line_name)) return usage_error(console, "'" + o.line_name + "' is not a line name");
+  if (!is_safe_file_component(o.train_number)) {
+    return usage_error(console, "'" + o.train_number + "' is not a train number");
+  }
+  const std::filesystem::path out = output_path(o);
+  if (out.filename().empty()) return usage_error(console, "-o needs a file name, not a folder");
+  try {
+    write_picture(out, render_route_svg(load_scenario(o.dir, o.line_name, o.train_number)));
+  } catch (const DecodeError& e) {
+    console.err << e.what() << "\n";
+    return kExitFatal;
+  } catch (const PlatformFailure& e) {
+    console.err << e.what() << "\n";
+    return kExitFatal;
+  }
+  console.out << "wrote " << out.string() << "\n";
+  return kExitClean;
+}
+
+}  // namespace
 
 Command plot_command() {
-  return {"plot", "Draw the route and its profiles as an SVG picture", [](CLI::App&, Console console) {
-            return [console] {
-              console.err << "scenario_builder plot: not available yet\n";
-              return int{kExitUsage};
-            };
+  return {"plot", "Draw the route and its profiles as an SVG picture", [](CLI::App& sub, Console console) {
+            auto o = std::make_shared<PlotOptions>();
+            sub.add_option("NAME", o->line_name, "line name (reads NAME_linea.dat)")->required();
+            sub.add_option("NUMBER", o->train_number, "train number (reads NAME_NUMBER.sim and NAME_NUMBER.dat)")
+                ->required();
+            sub.add_option("--dir", o->dir, "folder that holds the three files (default: .)");
+            sub.add_option("-o,--output", o->output, "picture to write (default: NAME_NUMBER.svg in --dir)");
+            return [o, console] { return run_plot(*o, console); };
           }};
 }
 

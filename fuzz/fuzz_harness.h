@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/binary_decoder.h"
 #include "compiler/binary_files.h"
 #include "compiler/compile_step.h"
 #include "compiler/description_parser.h"
@@ -148,6 +149,25 @@ inline void check_parsed(Faults& f, const ScenarioModel& m, const Folder& folder
   }
 }
 
+/// The binary files of a build read back into what the model held.
+inline void check_written_files(Faults& f, const ScenarioModel& m, const Folder& folder) {
+  const ScenarioIdentity& id = m.identity;
+  try {
+    const Grid grid = decode_line_image(*folder.read(id.line_image_file()), id.line_image_file());
+    expect(f, grid.x == m.grid.x && grid.y == m.grid.y, "the line image does not read back as the grid");
+    const ScenarioHeader header = decode_profile(*folder.read(id.profile_file()), id.profile_file());
+    // The profile keeps only the low 16 bits of a text's length, so a text
+    // longer than that cannot come back whole.
+    const bool short_texts = std::all_of(m.header.begin(), m.header.end(),
+                                         [](const HeaderEntry& e) { return e.text.size() <= 0xFFFF; });
+    if (short_texts) expect(f, header == m.header, "the profile does not read back as the header");
+    expect(f, decode_track(*folder.read(id.track_file()), id.track_file()) == m.track,
+           "the track file does not read back as the track");
+  } catch (const DecodeError& refused) {
+    f.push_back(std::string("a written file does not decode: ") + refused.what());
+  }
+}
+
 inline ScenarioModel fresh_model() {
   ScenarioModel m;
   m.identity = embedded_identity();
@@ -227,11 +247,19 @@ inline Faults run_field_reader(std::string_view data) {
   return f;
 }
 
-/// The line half on the input, with the embedded train after it; once with the
+/// The train description read after a fuzzed line: valid on a line of any
+/// length, so that the code the line half records is not replaced.
+inline constexpr std::string_view kFixedTrain =
+    "[generale]\r\n"
+    "aderenza,   0,    100\r\n"
+    "velocita,   0,    100\r\n"
+    "[fine]\r\n";
+
+/// The line half on the input, with the fixed train after it; once with the
 /// compile flag set and once without.
 inline Faults run_line_description(std::string_view data) {
-  Faults f = detail::parse_pair(data, embedded_train(), 1);
-  Faults unflagged = detail::parse_pair(data, embedded_train(), 0);
+  Faults f = detail::parse_pair(data, kFixedTrain, 1);
+  Faults unflagged = detail::parse_pair(data, kFixedTrain, 0);
   f.insert(f.end(), unflagged.begin(), unflagged.end());
   return f;
 }
@@ -241,23 +269,27 @@ inline Faults run_train_description(std::string_view data) {
   return detail::parse_pair(embedded_line(), data, 0);
 }
 
-/// The whole compile step on a pair of descriptions held in one input.
-inline Faults run_compile_step(std::string_view data) {
-  std::string_view line = data;
+/// The two descriptions of a compile-step input.
+struct Pair {
+  std::string_view line;
   std::string_view train;
   bool has_train = false;
+};
+
+inline Pair split_pair(std::string_view data) {
   std::size_t split = data.find('\0');
   std::size_t skip = 1;
   if (split == std::string_view::npos) {
     split = data.find(kPairMarker);
     skip = kPairMarker.size();
   }
-  if (split != std::string_view::npos) {
-    line = data.substr(0, split);
-    train = data.substr(split + skip);
-    has_train = true;
-  }
+  if (split == std::string_view::npos) return {data, {}, false};
+  return {data.substr(0, split), data.substr(split + skip), true};
+}
 
+/// The whole compile step on a pair of descriptions held in one input.
+inline Faults run_compile_step(std::string_view data) {
+  const auto [line, train, has_train] = split_pair(data);
   Faults f;
   ScenarioModel m = detail::fresh_model();
   MemoryFolder folder = detail::folder_of(m.identity, line, has_train ? &train : nullptr);
@@ -286,6 +318,46 @@ inline Faults run_compile_step(std::string_view data) {
                    "track file of " + std::to_string(track_bytes) + " bytes");
     detail::expect(f, m.header[kLineEntry].word1 == kProfileFormatStamp && m.cell(1).word1 == kTrackFormatStamp,
                    "format stamps missing after a clean compile step");
+    detail::check_written_files(f, m, folder);
+  }
+  return f;
+}
+
+/// One of the three binary files, chosen by the first byte, read back by the
+/// decoder. A file it accepts must be exactly what the writer makes of the
+/// decoded value; a file it refuses is named, with an offset inside the file.
+inline Faults run_decoder(std::string_view data) {
+  Faults f;
+  if (data.empty()) return f;
+  const int kind = static_cast<unsigned char>(data[0]) % 3;
+  const std::string_view bytes = data.substr(1);
+  const ScenarioIdentity id = embedded_identity();
+  const std::string name = kind == 0 ? id.line_image_file() : kind == 1 ? id.profile_file() : id.track_file();
+  try {
+    std::string again;
+    if (kind == 0) {
+      const Grid grid = decode_line_image(bytes, name);
+      detail::expect(f, grid.x.size() == grid.y.size() && grid.points() >= 1 && grid.points() <= kMaxGridPoints,
+                     "a line image of " + std::to_string(grid.x.size()) + " x and " + std::to_string(grid.y.size()) +
+                         " y values");
+      again = encode_line_image(grid);
+    } else if (kind == 1) {
+      again = encode_profile(decode_profile(bytes, name));
+    } else {
+      const std::vector<TrackCell> track = decode_track(bytes, name);
+      detail::expect(f, track.size() >= kMinTrackCells && track.size() <= kMaxTrackCells,
+                     "a track of " + std::to_string(track.size()) + " cells");
+      again = encode_track(track);
+    }
+    detail::expect(f, again == bytes, name + " accepted, but written back it differs");
+  } catch (const DecodeError& refused) {
+    const std::string what = refused.what();
+    detail::expect(f, refused.file() == name && what.rfind(name + ": at offset ", 0) == 0,
+                   "a refusal that does not name the file: " + what);
+    detail::expect(f, refused.offset() <= bytes.size(),
+                   "a refusal at offset " + std::to_string(refused.offset()) + " of a file of " +
+                       std::to_string(bytes.size()) + " bytes");
+    detail::expect(f, what.find('\n') == std::string::npos, "a refusal of more than one line");
   }
   return f;
 }

@@ -111,6 +111,7 @@ const FailCase kFailCases[] = {
     {"DecimalPoint", "1.5", "i", 1},
     {"BlankBetweenSignAndDigits", "- 5", "i", 1},
     {"DigitsThenLettersAfterBlank", "1 2x", "ii", 1},
+    {"VerticalTabIsNotABlank", "12\v,3", "i", 1},
     {"QuotedLetters", "\"12x\"", "i", 1},
     {"QuotedLoneSign", "\"-\"", "h", 1},
     {"Above32Bit", "2147483648", "i", 1},

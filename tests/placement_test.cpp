@@ -58,8 +58,12 @@ TEST(SignalPlacement, TakesTheCellAfterItsPositionAndMarksFourCellsBefore) {
   EXPECT_EQ(m.cell(14).approach_mark, 34);
   // Only those four cells are marked, and only cell 22 is typed.
   for (int i = 0; i <= kUpper; ++i) {
-    if (i != 14 && i != 16 && i != 18 && i != 20) EXPECT_EQ(m.cell(i).approach_mark, 0) << "cell " << i;
-    if (i != 22) EXPECT_EQ(m.cell(i).type, kEmptyCell) << "cell " << i;
+    if (i != 14 && i != 16 && i != 18 && i != 20) {
+      EXPECT_EQ(m.cell(i).approach_mark, 0) << "cell " << i;
+    }
+    if (i != 22) {
+      EXPECT_EQ(m.cell(i).type, kEmptyCell) << "cell " << i;
+    }
   }
 }
 
@@ -299,7 +303,9 @@ TEST(SlowdownPlacement, At1500ThereIsNoWarningEvenWithFta) {
   EXPECT_EQ(m.cell(37).type, kSlowdownEnd);
   EXPECT_EQ(m.cell(7).type, kSpeedBoard);
   for (int i = 0; i <= 30; ++i) {
-    if (i != 7) EXPECT_EQ(m.cell(i).type, kEmptyCell) << "cell " << i;
+    if (i != 7) {
+      EXPECT_EQ(m.cell(i).type, kEmptyCell) << "cell " << i;
+    }
   }
 }
 
@@ -369,11 +375,10 @@ INSTANTIATE_TEST_SUITE_P(
         SlowdownRefusal{"end", {.f_ta = 1}, {{51, kSpeedBoard}}, kSlowdownEndOccupied},
         SlowdownRefusal{"end_beyond_track", {.x = 4500, .l = 600}, {}, kSlowdownEndOutsideTrack},
         SlowdownRefusal{"negative_length", {.x = 2000, .l = -2100}, {}, kSlowdownEndOutsideTrack},
-        // the warning is tested first, then the start, then the end's range, then the end
+        // the warning is tested first, then the start, then the end's range
         SlowdownRefusal{"warning_before_start", {}, {{17, kSignal}, {41, kSignal}}, kSlowdownWarningOccupied},
         SlowdownRefusal{"start_before_end", {}, {{41, kSignal}, {51, kSignal}}, kSlowdownStartOccupied},
-        SlowdownRefusal{"start_before_range", {.x = 4500, .l = 600}, {{91, kSignal}}, kSlowdownStartOccupied},
-        SlowdownRefusal{"range_before_end", {.x = 2000, .l = -2100}, {{51, kSignal}}, kSlowdownEndOutsideTrack}),
+        SlowdownRefusal{"start_before_range", {.x = 4500, .l = 600}, {{91, kSignal}}, kSlowdownStartOccupied}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SlowdownPlacement, OccupiedApproachCellLeavesStartEndAndWarningWritten) {

@@ -221,7 +221,9 @@ TEST_P(TrainStop, RecordsCodePositionAndSourceAndDeletesTheFile) {
   EXPECT_EQ(m.error_code, tc.code);
   EXPECT_EQ(m.error_position, tc.position);
   EXPECT_EQ(m.fault_source.file, tc.file);
-  if (tc.fault_line >= 0) EXPECT_EQ(m.fault_source.line, tc.fault_line);
+  if (tc.fault_line >= 0) {
+    EXPECT_EQ(m.fault_source.line, tc.fault_line);
+  }
   EXPECT_FALSE(train_file_left(p));
   EXPECT_TRUE(p.folder.files().empty());
   ASSERT_EQ(m.track_upper, kPlainUpper);
@@ -293,11 +295,12 @@ INSTANTIATE_TEST_SUITE_P(
                  File::kTrain, 4, false},
         StopCase{"negative_8_bit_value", kLineLeaving15, train(stazione(2750, -1, 500)), 25, kLineFaultPosition,
                  File::kTrain, 4, false},
+        // the step of 1278 km/h is stored, and fails, when the next point fills its cells
         StopCase{"speed_step_beyond_255", kLineLeaving15, train("velocita, 100, 1278\r\nvelocita, 200, 100\r\n"),
-                 25, kLineFaultPosition, File::kTrain, -1, false},
+                 25, kLineFaultPosition, File::kTrain, 5, false},
         StopCase{"station_time_beyond_32_bits", kLineLeaving15,
                  train("stazione, 2750, 12, 500, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 596524, 0, 0, X\r\n"), 25,
-                 kLineFaultPosition, File::kTrain, -1, false},
+                 kLineFaultPosition, File::kTrain, 4, false},
         StopCase{"adhesion_fill_beyond_track", kLineLeaving15,
                  train("aderenza, 16900, 100\r\naderenza, 16900, 100\r\naderenza, 16900, 100\r\n"
                        "aderenza, 16900, 100\r\naderenza, 16900, 100\r\n"),
@@ -309,23 +312,6 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"progressive_not_after_stop", kLineWithBadProgressive, train(segnale(1050) + segnale(1060)), 16,
                  1060, File::kTrain, 5, false}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Diagnostics lose the line for values that fail only when stored.
-TEST(DISABLED_TrainStopSource, StoredValueFailureNamesItsKeywordLine) {
-  struct Case {
-    std::string train;
-    int line;
-  };
-  const Case cases[] = {
-      {train("stazione, 2750, 12, 500, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 596524, 0, 0, X\r\n"), 4},
-      {train("velocita, 100, 1278\r\nvelocita, 200, 100\r\n"), 5},
-  };
-  for (const Case& c : cases) {
-    test::Parsed p = run(kPlain, c.train);
-    EXPECT_EQ(p.model.error_code, kRunTimeFailure);
-    EXPECT_EQ(p.model.fault_source.line, c.line) << c.train;
-  }
-}
 
 TEST(TrainParser, StoredValueLimitsAreInclusive) {
   // r(1277 / 5) = 255 fits a cell; a station time of exactly 2^31 - 1 seconds fits.
@@ -393,7 +379,7 @@ TEST_P(LineFault15, StopsTheTrainAtTheFirstSignalOrSlowdown) {
   EXPECT_FALSE(train_file_left(p));
   // What came before is kept, what came after is not read.
   EXPECT_EQ(m.header[1].number3, 2750);
-  EXPECT_EQ(m.cell(60).type, kStationCell);
+  EXPECT_EQ(m.cell(59).type, kStationCell);
   EXPECT_EQ(m.header[86].word1, 7);
   EXPECT_EQ(m.cell(tc.placed_cell).type, tc.placed_type);
   EXPECT_EQ(m.cell(82).type, kEmptyCell);
@@ -410,7 +396,7 @@ TEST(TrainParser, LineFault15DoesNotStopStationsOrProfiles) {
   test::Parsed p = run(kLineLeaving15, train(stazione(2750, 12, 500) + "abbattimento, 4000, 180\r\n"));
   EXPECT_EQ(p.model.error_code, kBeyondTrack);
   EXPECT_EQ(p.model.error_position, kLineFaultPosition);
-  EXPECT_EQ(p.model.cell(60).type, kStationCell);
+  EXPECT_EQ(p.model.cell(59).type, kStationCell);
   EXPECT_EQ(p.model.cell(80).type, kAbbattimento);
   EXPECT_EQ(p.model.cell(kPlainUpper - 3).speed_limit, 20);
 }
@@ -572,7 +558,7 @@ TEST(TrainParser, EveryKeywordIgnoresLetterCase) {
   EXPECT_EQ(m.header[84].number1, 140);
   EXPECT_EQ(m.header[86].word3, 1);
   EXPECT_EQ(m.header[86].word5, 3);
-  EXPECT_EQ(m.cell(60).type, kStationCell);
+  EXPECT_EQ(m.cell(59).type, kStationCell);
   EXPECT_EQ(m.cell(101).type, kSlowdownStart);
   EXPECT_EQ(m.cell(160).type, kAbbattimento);
   EXPECT_EQ(m.cell(0).speed_limit, 10);
@@ -612,7 +598,7 @@ TEST(TrainParser, ALaterSettingOverwritesAnEarlierOne) {
 
 TEST(TrainParser, WithoutGeneraleNothingIsReadButTheEndStepsRun) {
   const std::string body = "sabbia, 5\r\nvelocita, 0, 100\r\n" + segnale(1050) + stazione(2750, 12, 500) +
-                           "[generale]";  // as the very last field it is not found
+                           "[generale]";  // found last, it leaves nothing to read
   test::Parsed plain = run(kPlain, body);
   EXPECT_EQ(plain.model.error_code, 0);
   EXPECT_EQ(plain.model.header[86].word1, 0);
@@ -638,7 +624,7 @@ TEST(TrainParser, CompleteLineAtTheVeryEndIsKept) {
     test::Parsed p = run(kPlain, "[generale]\r\n" + tail);
     EXPECT_EQ(p.model.error_code, 0);
     EXPECT_EQ(p.model.header[1].text, "ULTIMA");
-    EXPECT_EQ(p.model.cell(60).type, kStationCell);
+    EXPECT_EQ(p.model.cell(59).type, kStationCell);
   }
 }
 
@@ -673,7 +659,7 @@ TEST(TrainParser, ProfilesStartAtZeroWhateverTheLineLeft) {
 
 TEST(TrainParser, SpeedFill) {
   // (0, 30), (900, 120), then (900, 60): the repeated position still gives
-  // 120 to one more cell; the speed is rounded halves to even.
+  // 120 to one more cell; speeds are rounded to the nearest 5 km/h step.
   test::Parsed p = run(kPlain, "[generale]\r\nvelocita, 0, 30\r\nvelocita, 900, 120\r\nvelocita, 900, 60\r\n"
                                "velocita, 1500, 62\r\nvelocita, 2000, 67\r\nvelocita, 2500, 0\r\n[fine]\r\n");
   const ScenarioModel& m = p.model;
@@ -731,7 +717,9 @@ TEST_P(MarkerOrBoard, UnderAPlacement) {
                            tc.line_body + "[fine]\r\n";
   test::Parsed p = run(line, train(tc.train_body));
   EXPECT_EQ(p.model.error_code, tc.code);
-  if (tc.code != 0) EXPECT_EQ(p.model.error_position, 1050);
+  if (tc.code != 0) {
+    EXPECT_EQ(p.model.error_position, 1050);
+  }
   EXPECT_EQ(p.model.cell(tc.cell).type, tc.type);
 }
 

@@ -1,0 +1,44 @@
+#pragma once
+// The route plan drawn to scale, with the stations labelled where they lie.
+
+#include <vector>
+
+#include "cli/inspect_line_image.h"
+#include "cli/inspect_profile.h"
+#include "cli/route_geometry.h"
+#include "cli/svg_writer.h"
+
+namespace sb {
+
+/// Where the route plan goes on the page: one scale for both axes, north up.
+struct MapFrame {
+  double left = 0.0, top = 0.0, width = 0.0, height = 0.0;  ///< the frame, pixels
+  double scale = 1.0;                                       ///< pixels per metre
+  double origin_x = 0.0, origin_y = 0.0;                    ///< page position of (min x, max y)
+  double min_x = 0.0, max_y = 0.0;                          ///< metres
+  double spacing = 1.0;                                     ///< metres between the route points drawn
+
+  PlotPoint to_page(PlotPoint p) const { return {origin_x + (p.x - min_x) * scale, origin_y + (max_y - p.y) * scale}; }
+};
+
+/// Fits the bounding box of the drawn points into a frame `width` wide and at
+/// most `max_height` high, centred.
+MapFrame fit_map(const GridSummary& grid, double left, double top, double width, double max_height);
+
+/// A station name next to its point on the map.
+struct MapLabel {
+  PlotPoint point;  ///< the station on the page
+  double x = 0.0;   ///< where the text starts (or ends, when on the left)
+  double y = 0.0;   ///< its baseline
+  double width = 0.0;
+  bool on_left = false;
+};
+
+/// Puts each label right of its point, else left of it, else moves it down
+/// until it overlaps no label placed before; labels are taken from the top.
+void place_labels(std::vector<MapLabel>& labels, double right_edge);
+
+/// Frame, polyline (id "route"), scale bar, station points and labels.
+void draw_route_map(SvgWriter& svg, const MapFrame& frame, const Grid& grid, const std::vector<StationInfo>& stations);
+
+}  // namespace sb

@@ -1,0 +1,566 @@
+// The authors' command line, run as a person would: the real executable in a
+// temporary folder, its exit status, its two streams and the files it leaves.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "tests/sha256.h"
+#include "tests/test_support.h"
+
+namespace sb {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr const char* kLineDat = "b2427523e2140e1c0734624caf6d1970764f7e36066b6db04f5c381e95e8d8af";
+constexpr const char* kSim = "6aac9d284cf6ed8e6288e2509cc98f265c9938428934f7006f05eb2e3adf7c04";
+constexpr const char* kTrackDat = "fdab01b2978d137e27fb1840b008c5da2552af4d2890038030f63d96ca3337df";
+
+constexpr const char* kEmbeddedLine = "Firenze_Bologna_linea.txt";
+constexpr const char* kEmbeddedTrain = "Firenze_Bologna_1536-.txt";
+
+struct Outcome {
+  int status = -1;  ///< exit status, or 128 + signal when the program was killed
+  std::string out;
+  std::string err;
+};
+
+std::string shell_quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::size_t line_count(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+/// A workspace folder the program runs in (its current folder), and a
+/// separate folder for the captured streams so they never show in listings.
+class Cli : public ::testing::Test {
+ protected:
+  Cli() {
+    fs::create_directories(ws());
+    fs::create_directories(tmp_.path() / "capture");
+  }
+
+  const fs::path ws() const { return tmp_.path() / "ws"; }
+
+  Outcome run(const std::vector<std::string>& args) const {
+    const fs::path out = tmp_.path() / "capture" / "out";
+    const fs::path err = tmp_.path() / "capture" / "err";
+    std::string command = "cd " + shell_quoted(ws().string()) + " && " + shell_quoted(SB_EXECUTABLE);
+    for (const std::string& arg : args) command += " " + shell_quoted(arg);
+    command += " >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
+    const int raw = std::system(command.c_str());
+    Outcome o;
+    if (WIFEXITED(raw)) o.status = WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw)) o.status = 128 + WTERMSIG(raw);
+    o.out = slurp(out);
+    o.err = slurp(err);
+    return o;
+  }
+
+  void put(const std::string& relative, const std::string& bytes) const {
+    const fs::path path = ws() / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  std::string get(const std::string& relative) const { return slurp(ws() / relative); }
+
+  /// Every entry under the workspace: relative path -> digest of its bytes ("/" for a folder).
+  std::map<std::string, std::string> listing(const std::string& relative = "") const {
+    std::map<std::string, std::string> entries;
+    const fs::path root = ws() / relative;
+    if (!fs::exists(root)) return entries;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      const std::string name = fs::relative(e.path(), root).generic_string();
+      entries[name] = e.is_directory() ? "/" : test::sha256_hex(slurp(e.path()));
+    }
+    return entries;
+  }
+
+  /// Names of the plain files directly inside a workspace folder.
+  std::vector<std::string> files_in(const std::string& relative) const {
+    std::vector<std::string> names;
+    if (!fs::is_directory(ws() / relative)) return names;
+    for (const auto& e : fs::directory_iterator(ws() / relative)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  test::TempDir tmp_;
+};
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> binaries(const std::string& name, const std::string& number) {
+  return {name + "_linea.dat", name + "_" + number + ".sim", name + "_" + number + ".dat"};
+}
+
+// ---- Reading back the identity from the written files -----------------------
+
+std::int32_t le(const std::string& bytes, std::size_t at, int width) {
+  std::uint32_t v = 0;
+  for (int i = width - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes.at(at + i));
+  if (width == 2) return static_cast<std::int16_t>(v);
+  return static_cast<std::int32_t>(v);
+}
+
+struct ProfileEntry {
+  std::string text;
+  std::int32_t word1 = 0;
+  std::int32_t number4 = 0;
+};
+
+/// Header entry `index` of a profile file: 34 bytes plus its text each.
+ProfileEntry profile_entry(const std::string& sim, int index) {
+  std::size_t at = 0;
+  for (int i = 0; i < index; ++i) at += 34 + static_cast<std::uint16_t>(le(sim, at + 14, 2));
+  const std::size_t n = static_cast<std::uint16_t>(le(sim, at + 14, 2));
+  return {sim.substr(at + 16, n), le(sim, at + 16 + n, 2), le(sim, at + 30 + n, 4)};
+}
+
+/// The two competition codes of an identity, worked out by hand from the key.
+std::pair<std::int32_t, std::int32_t> competition_codes(const std::string& name, const std::string& number) {
+  std::string key = number + name;
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  key += "ppzzqqyyrrxxsswwttvvuukkjj";
+  std::int32_t weighted = 0;
+  std::int32_t plain = 0;
+  for (int i = 0; i < 25; ++i) {
+    weighted += (i + 1) * static_cast<unsigned char>(key[i]);
+    plain += static_cast<unsigned char>(key[i]);
+  }
+  return {weighted, plain};
+}
+
+// ---- The embedded scenario, end to end ---------------------------------------
+
+TEST_F(Cli, SourcesThenCompileInTheSameFolderGiveTheDefaultBuildsBytes) {
+  const Outcome sources = run({"sources"});
+  ASSERT_EQ(sources.status, 0) << sources.err;
+  // Only the two descriptions: nothing compiled, nothing deleted.
+  ASSERT_EQ(files_in(""), sorted({kEmbeddedLine, kEmbeddedTrain}));
+  const std::string line = get(kEmbeddedLine);
+  const std::string train = get(kEmbeddedTrain);
+
+  const Outcome compiled = run({"compile", kEmbeddedLine, kEmbeddedTrain});
+  ASSERT_EQ(compiled.status, 0) << compiled.err;
+  EXPECT_EQ(compiled.err, "");
+  EXPECT_EQ(line_count(compiled.out), 1u) << compiled.out;
+
+  // Names derived from the file names; the default folder is the current one.
+  EXPECT_EQ(files_in(""), sorted({kEmbeddedLine, kEmbeddedTrain, "Firenze_Bologna_linea.dat",
+                                  "Firenze_Bologna_1536.sim", "Firenze_Bologna_1536.dat"}));
+  EXPECT_EQ(test::sha256_hex(get("Firenze_Bologna_linea.dat")), kLineDat);
+  EXPECT_EQ(test::sha256_hex(get("Firenze_Bologna_1536.sim")), kSim);
+  EXPECT_EQ(test::sha256_hex(get("Firenze_Bologna_1536.dat")), kTrackDat);
+  EXPECT_EQ(get(kEmbeddedLine), line);
+  EXPECT_EQ(get(kEmbeddedTrain), train);
+}
+
+TEST_F(Cli, CompileWritesOnlyIntoItsOutFolderAndReportsTheFilesInOrder) {
+  ASSERT_EQ(run({"sources", "--out", "src"}).status, 0);
+  EXPECT_EQ(files_in("src"), sorted({kEmbeddedLine, kEmbeddedTrain}));
+  const auto before = listing();
+
+  const Outcome o = run({"compile", std::string("src/") + kEmbeddedLine, std::string("src/") + kEmbeddedTrain,
+                         "--out", "deep/bin", "--json"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  ASSERT_EQ(line_count(o.out), 1u) << o.out;
+  ASSERT_TRUE(json::accept(o.out)) << o.out;
+  const json j = json::parse(o.out);
+  EXPECT_EQ(j["error_code"], 0);
+  EXPECT_EQ(j["error_position"], 0);
+  EXPECT_TRUE(j["fatal"].is_null());
+  EXPECT_TRUE(j["source"]["file"].is_null());
+  EXPECT_TRUE(j["source"]["line"].is_null());
+  EXPECT_EQ(j["outputs"], json(binaries("Firenze_Bologna", "1536")));
+
+  // The workspace gained the out folder and its three files, nothing else.
+  auto after = listing();
+  for (const std::string& name : binaries("Firenze_Bologna", "1536")) {
+    EXPECT_EQ(after.erase("deep/bin/" + name), 1u) << name;
+  }
+  EXPECT_EQ(after.erase("deep/bin"), 1u);
+  EXPECT_EQ(after.erase("deep"), 1u);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(test::sha256_hex(get("deep/bin/Firenze_Bologna_1536.dat")), kTrackDat);
+}
+
+TEST_F(Cli, IdentityOptionsNameTheFilesAndEnterTheProfileAndTheCodes) {
+  ASSERT_EQ(run({"sources", "--out", "src"}).status, 0);
+  const std::string line = std::string("src/") + kEmbeddedLine;
+  const std::string train = std::string("src/") + kEmbeddedTrain;
+  ASSERT_EQ(run({"compile", line, train, "--out", "a"}).status, 0);
+  const Outcome o = run({"compile", line, train, "--out", "b", "--line-name", "Altra_Linea", "--train-number", "7"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  ASSERT_EQ(files_in("b"), sorted(binaries("Altra_Linea", "7")));
+
+  // The route plan does not depend on the identity.
+  EXPECT_EQ(test::sha256_hex(get("b/Altra_Linea_linea.dat")), kLineDat);
+
+  const std::string old_sim = get("a/Firenze_Bologna_1536.sim");
+  const std::string new_sim = get("b/Altra_Linea_7.sim");
+  const auto [old_weighted, old_plain] = competition_codes("Firenze_Bologna", "1536");
+  const auto [new_weighted, new_plain] = competition_codes("Altra_Linea", "7");
+  ASSERT_NE(old_weighted, new_weighted);
+  ASSERT_NE(old_plain, new_plain);
+
+  const ProfileEntry old85 = profile_entry(old_sim, 85);
+  const ProfileEntry new85 = profile_entry(new_sim, 85);
+  EXPECT_EQ(old85.text, "Firenze_Bologna");
+  EXPECT_EQ(new85.text, "Altra_Linea");
+  EXPECT_EQ(profile_entry(new_sim, 86).text, "7");
+  EXPECT_EQ(new85.word1, 610);
+  EXPECT_EQ(old85.number4, old_weighted);
+  EXPECT_EQ(new85.number4, new_weighted);
+  EXPECT_EQ(new_sim.size(), old_sim.size() - 4 - 3);  // two texts shorter by 4 and 3
+
+  // The track differs only in cell 1's payload word 2, the plain code.
+  const std::string old_dat = get("a/Firenze_Bologna_1536.dat");
+  std::string new_dat = get("b/Altra_Linea_7.dat");
+  ASSERT_EQ(new_dat.size(), old_dat.size());
+  EXPECT_EQ(le(old_dat, 18, 2), old_plain);
+  EXPECT_EQ(le(new_dat, 18, 2), new_plain);
+  new_dat.replace(18, 2, old_dat.substr(18, 2));
+  EXPECT_TRUE(new_dat == old_dat);
+}
+
+// ---- Faulty descriptions -----------------------------------------------------
+
+constexpr const char* kLinePath = "in/Prova_linea.txt";
+constexpr const char* kTrainPath = "in/Prova_42-.txt";
+
+const char* const kSignal1050 = "segnale,    1050,   1, 5, 1,  0, 0,    0,  0,0,0, 0";
+const char* const kBoard1000 = "indicatori_vmax,  1000,  100,  100,  100,  0,  ,  ,  ,  0";
+
+struct FaultCase {
+  const char* label;
+  const char* length;                    // value of the length line, line 2
+  std::vector<std::string> line_extra;   // from line 5 of the line description on
+  std::vector<std::string> train_extra;  // from line 4 of the train description on
+  int status;
+  int code;
+  int position;
+  int fatal;          // 0: none
+  const char* file;   // "line", "train", or nullptr
+  int line;           // 0: none
+  bool writes_files;  // the three binaries are written
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.label; }
+
+std::string crlf_lines(std::initializer_list<std::string> head, const std::vector<std::string>& extra) {
+  std::string text;
+  for (const std::string& l : head) text += l + "\r\n";
+  for (const std::string& l : extra) text += l + "\r\n";
+  return text + "[fine]\r\n";
+}
+
+class CliFaults : public Cli, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(CliFaults, StatusJsonAndDiagnostic) {
+  const FaultCase& c = GetParam();
+  const std::string line_text = crlf_lines(
+      {"[generale]", std::string("lunghezza percorso,    ") + c.length, "[pendenze]", "pendenza,  0,   0"},
+      c.line_extra);
+  const std::string train_text =
+      crlf_lines({"[generale]", "aderenza,   0,    100", "velocita,   0,    100"}, c.train_extra);
+  put(kLinePath, line_text);
+  put(kTrainPath, train_text);
+  const auto before = listing();
+
+  const Outcome o = run({"compile", kLinePath, kTrainPath, "--out", "out", "--json"});
+  EXPECT_EQ(o.status, c.status) << o.err;
+  ASSERT_EQ(line_count(o.out), 1u) << o.out << o.err;
+  ASSERT_TRUE(json::accept(o.out)) << o.out;
+  const json j = json::parse(o.out);
+  EXPECT_EQ(j.size(), 6u) << j;
+  EXPECT_EQ(j["error_code"], c.code);
+  EXPECT_EQ(j["error_position"], c.position);
+  EXPECT_EQ(j["fatal"], c.fatal ? json(c.fatal) : json(nullptr));
+  EXPECT_EQ(j["source"]["file"], c.file ? json(c.file) : json(nullptr));
+  EXPECT_EQ(j["source"]["line"], c.line ? json(c.line) : json(nullptr));
+  const std::vector<std::string> expected = c.writes_files ? binaries("Prova", "42") : std::vector<std::string>{};
+  EXPECT_EQ(j["outputs"], json(expected));
+  EXPECT_EQ(files_in("out"), sorted(expected));
+  if (c.fatal) {
+    EXPECT_EQ(j["message"], " Errore n. " + std::to_string(c.fatal));
+  }
+
+  const Outcome human = run({"compile", kLinePath, kTrainPath, "--out", "human"});
+  EXPECT_EQ(human.status, c.status);
+  EXPECT_EQ(human.out, "");
+  ASSERT_EQ(line_count(human.err), 1u) << human.err;
+  const std::string said = human.err.substr(0, human.err.size() - 1);
+  if (c.fatal) {
+    EXPECT_EQ(said, " Errore n. " + std::to_string(c.fatal));
+  } else {
+    std::string prefix;
+    if (c.file) prefix = std::string(std::string(c.file) == "line" ? kLinePath : kTrainPath) + ":";
+    if (c.line) prefix += std::to_string(c.line) + ": ";
+    prefix += "error " + std::to_string(c.code) + ": ";
+    EXPECT_EQ(said.rfind(prefix, 0), 0u) << said << "\nexpected to start with: " << prefix;
+    const std::string anchor = " [docs/errors.md#error-" + std::to_string(c.code) + "]";
+    EXPECT_TRUE(said.ends_with(anchor)) << said;
+    const bool shows_position = said.find("(position ") != std::string::npos;
+    EXPECT_EQ(shows_position, c.position != 0) << said;
+    if (c.position) {
+      EXPECT_NE(said.find("(position " + std::to_string(c.position) + " m)"), std::string::npos) << said;
+    }
+  }
+
+  // The descriptions stay as they were; nothing appears outside the out folders.
+  auto after = listing();
+  std::erase_if(after, [](const auto& e) { return e.first.starts_with("out") || e.first.starts_with("human"); });
+  EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliFaults,
+    ::testing::Values(
+        // line parser: a second board in the same cell; the build still writes everything
+        FaultCase{"SpeedBoardOnABoard", "10000", {kBoard1000, kBoard1000}, {}, 3, 21, 1000, 0, "line", 6, true},
+        // a malformed length leaves no track, so nothing can be written
+        FaultCase{"MalformedLength", "10x00", {}, {}, 3, 25, 0, 0, "line", 2, false},
+        FaultCase{"MalformedGradient", "10000", {"pendenza,  500,   2z"}, {}, 3, 25, 0, 0, "line", 5, true},
+        FaultCase{"GradientBeyondTrack", "10000", {"pendenza,  20000,   2"}, {}, 3, 15, 20000, 0, "line", 5, true},
+        // train parser
+        FaultCase{"SignalOnASignal", "10000", {}, {kSignal1050, kSignal1050}, 3, 16, 1050, 0, "train", 5, true},
+        FaultCase{"MalformedSpeed", "10000", {}, {"velocita,   900,   1a0"}, 3, 25, 0, 0, "train", 4, true},
+        // post-pass: start cell 101, group 1 candidates 96, 95, 94 all taken
+        FaultCase{"ApproachGroupBlocked",
+                  "10000",
+                  {},
+                  {"rallentamento,   5000,   120,  500,  0,  0,  0", "abbattimento,  4800,  0",
+                   "abbattimento,  4750,  0", "abbattimento,  4700,  0"},
+                  3, 12, 5050, 0, nullptr, 0, true},
+        // a point with a value in cell 1 takes the format stamp's place
+        FaultCase{"StampPlaceTaken", "10000", {}, {"abbattimento,  50,  100"}, 1, 0, 0, 1250, nullptr, 0, false},
+        // a slowdown starting in cell 1 at speed 0 puts its d_v into the code's place
+        FaultCase{"CodePlaceTaken", "10000", {}, {"rallentamento,   0,   0,  200,  0,  0,  7"}, 1, 0, 0, 1251, nullptr,
+                  0, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A description is Windows-1252 text, so a bad field may hold bytes that are not UTF-8.
+// The JSON report quotes it converted to UTF-8 instead of failing on it.
+TEST_F(Cli, JsonSurvivesWindows1252BytesInAMalformedField) {
+  put(kLinePath, std::string("[generale]\r\nlunghezza percorso,    10000\r\n[pendenze]\r\npendenza,  0,   2\xe8\r\n"
+                           "[fine]\r\n"));
+  put(kTrainPath, test::kPlainTrain);
+  const Outcome o = run({"compile", kLinePath, kTrainPath, "--out", "out", "--json"});
+  EXPECT_EQ(o.status, 3) << o.err;
+  ASSERT_TRUE(json::accept(o.out)) << o.out;
+  const json j = json::parse(o.out);
+  EXPECT_EQ(j["error_code"], 25);
+  EXPECT_EQ(j["source"]["line"], 4);
+}
+
+// ---- Names and usage ----------------------------------------------------------
+
+struct NameCase {
+  const char* label;
+  const char* line_file;
+  const char* train_file;
+  std::vector<std::string> options;
+  int status;
+  const char* name;    // expected identity when the status is 0
+  const char* number;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
+
+class CliNames : public Cli, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(CliNames, NamesAreDerivedOrGivenAndChecked) {
+  const NameCase& c = GetParam();
+  put(std::string("in/") + c.line_file, test::kPlainLine);
+  put(std::string("in/") + c.train_file, test::kPlainTrain);
+  const auto before = listing();
+  const auto inputs = listing("in");
+
+  std::vector<std::string> args = {"compile", std::string("in/") + c.line_file, std::string("in/") + c.train_file,
+                                   "--out", "out"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  const Outcome o = run(args);
+  EXPECT_EQ(o.status, c.status) << o.err;
+  if (c.status == 0) {
+    EXPECT_EQ(files_in("out"), sorted(binaries(c.name, c.number)));
+    EXPECT_EQ(listing("in"), inputs);
+    auto after = listing();
+    std::erase_if(after, [](const auto& e) { return e.first.starts_with("out"); });
+    EXPECT_EQ(after, before);
+  } else {
+    // A usage error writes nothing at all, not even the out folder.
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err, "");
+    EXPECT_EQ(listing(), before);
+  }
+}
+
+const std::string k64(64, 'n');
+const std::string k65(65, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliNames,
+    ::testing::Values(
+        NameCase{"Derived", "Prova_linea.txt", "Prova_42-.txt", {}, 0, "Prova", "42"},
+        NameCase{"NumberAfterLastUnderscore", "Prova_linea.txt", "Altra_Linea_7-.txt", {}, 0, "Prova", "7"},
+        NameCase{"GivenOverridesDerived", "Prova_linea.txt", "Prova_42-.txt",
+                 {"--line-name", "Altro", "--train-number", "9"}, 0, "Altro", "9"},
+        NameCase{"GivenForPlainFileNames", "linea.txt", "treno.txt",
+                 {"--line-name", "A.b-c_1", "--train-number", "0x"}, 0, "A.b-c_1", "0x"},
+        NameCase{"SixtyFourCharacters", "linea.txt", "treno.txt", {"--line-name", k64, "--train-number", k64}, 0,
+                 k64.c_str(), k64.c_str()},
+        NameCase{"LineNameMissing", "linea.txt", "Prova_42-.txt", {}, 2, nullptr, nullptr},
+        NameCase{"TrainNumberMissing", "Prova_linea.txt", "treno.txt", {}, 2, nullptr, nullptr},
+        NameCase{"EmptyDerivedNumber", "Prova_linea.txt", "Prova_-.txt", {}, 2, nullptr, nullptr},
+        NameCase{"DerivedNameWithABlank", "Pro va_linea.txt", "Prova_42-.txt", {}, 2, nullptr, nullptr},
+        NameCase{"ParentFolder", "Prova_linea.txt", "Prova_42-.txt", {"--line-name", "../x"}, 2, nullptr, nullptr},
+        NameCase{"Blank", "Prova_linea.txt", "Prova_42-.txt", {"--line-name", "a b"}, 2, nullptr, nullptr},
+        NameCase{"OnlyABlank", "Prova_linea.txt", "Prova_42-.txt", {"--line-name", " "}, 2, nullptr, nullptr},
+        NameCase{"Hidden", "Prova_linea.txt", "Prova_42-.txt", {"--line-name", ".hidden"}, 2, nullptr, nullptr},
+        NameCase{"SixtyFiveCharacters", "Prova_linea.txt", "Prova_42-.txt", {"--line-name", k65}, 2, nullptr,
+                 nullptr},
+        NameCase{"NumberWithSlash", "Prova_linea.txt", "Prova_42-.txt", {"--train-number", "1/2"}, 2, nullptr,
+                 nullptr},
+        NameCase{"NumberParentFolder", "Prova_linea.txt", "Prova_42-.txt", {"--train-number", "../x"}, 2, nullptr,
+                 nullptr},
+        NameCase{"LongNumber", "Prova_linea.txt", "Prova_42-.txt", {"--train-number", k65}, 2, nullptr, nullptr}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// An explicit empty --line-name is refused, not taken as "not given".
+TEST_F(Cli, ExplicitEmptyNameIsAUsageError) {
+  put("in/Prova_linea.txt", test::kPlainLine);
+  put("in/Prova_42-.txt", test::kPlainTrain);
+  EXPECT_EQ(run({"compile", "in/Prova_linea.txt", "in/Prova_42-.txt", "--out", "out", "--line-name", ""}).status, 2);
+  EXPECT_EQ(run({"compile", "in/Prova_linea.txt", "in/Prova_42-.txt", "--out", "out", "--train-number", ""}).status,
+            2);
+  EXPECT_FALSE(fs::exists(ws() / "out"));
+}
+
+TEST_F(Cli, CleanCompilePrintsOneSummaryLine) {
+  put("Prova_linea.txt", test::kPlainLine);
+  put("Prova_42-.txt", test::kPlainTrain);
+  const Outcome o = run({"compile", "Prova_linea.txt", "Prova_42-.txt", "--out", "out"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(line_count(o.out), 1u) << o.out;
+  EXPECT_GT(o.out.size(), 1u);
+}
+
+TEST_F(Cli, MissingInputFileIsFatalAndNamed) {
+  put("in/Prova_linea.txt", test::kPlainLine);
+  put("in/Prova_42-.txt", test::kPlainTrain);
+  for (const auto& [line, train, missing] : {std::tuple{"in/Nessuna_linea.txt", "in/Prova_42-.txt", "in/Nessuna_linea.txt"},
+                                             std::tuple{"in/Prova_linea.txt", "in/Nessuna_1-.txt", "in/Nessuna_1-.txt"}}) {
+    SCOPED_TRACE(missing);
+    const auto before = listing();
+    const Outcome o = run({"compile", line, train, "--out", "out"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(line_count(o.err), 1u) << o.err;
+    EXPECT_NE(o.err.find(missing), std::string::npos) << o.err;
+    EXPECT_TRUE(files_in("out").empty());
+
+    const Outcome j = run({"compile", line, train, "--out", "out", "--json"});
+    EXPECT_EQ(j.status, 1);
+    ASSERT_TRUE(json::accept(j.out)) << j.out;
+    EXPECT_EQ(json::parse(j.out)["outputs"], json::array());
+    EXPECT_TRUE(json::parse(j.out)["fatal"].is_null());
+    EXPECT_TRUE(files_in("out").empty());
+    auto after = listing();
+    after.erase("out");
+    EXPECT_EQ(after, before);
+  }
+}
+
+TEST_F(Cli, UnwritableOutFolderIsFatal) {
+  put("Prova_linea.txt", test::kPlainLine);
+  put("Prova_42-.txt", test::kPlainTrain);
+  put("occupied", "a file where the folder should be");
+  const Outcome o = run({"compile", "Prova_linea.txt", "Prova_42-.txt", "--out", "occupied"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(line_count(o.err), 1u) << o.err;
+  EXPECT_NE(o.err.find("occupied"), std::string::npos) << o.err;
+  EXPECT_EQ(get("occupied"), "a file where the folder should be");
+  EXPECT_EQ(run({"sources", "--out", "occupied"}).status, 1);
+}
+
+TEST_F(Cli, OutputsListOnlyTheFilesWrittenBeforeAFailure) {
+  put("Prova_linea.txt", test::kPlainLine);
+  put("Prova_42-.txt", test::kPlainTrain);
+  fs::create_directories(ws() / "out" / "Prova_42.sim" / "keep");  // the profile file cannot be written
+  const Outcome o = run({"compile", "Prova_linea.txt", "Prova_42-.txt", "--out", "out", "--json"});
+  EXPECT_EQ(o.status, 1);
+  ASSERT_TRUE(json::accept(o.out)) << o.out;
+  const json j = json::parse(o.out);
+  EXPECT_EQ(j["outputs"], json({"Prova_linea.dat"}));
+  EXPECT_TRUE(j["fatal"].is_null());
+  EXPECT_EQ(files_in("out"), sorted({"Prova_42.sim", "Prova_linea.dat"}));
+  EXPECT_TRUE(fs::is_directory(ws() / "out" / "Prova_42.sim" / "keep"));
+}
+
+// ---- Help, version, unknown commands -----------------------------------------
+
+struct UsageCase {
+  std::vector<std::string> args;
+  int status;
+  std::vector<std::string> mentions;  // texts that must appear in the output
+};
+
+TEST_F(Cli, HelpVersionAndUnknownCommands) {
+  const std::vector<UsageCase> cases = {
+      {{"--help"}, 0, {"compile", "sources"}},
+      {{"compile", "--help"}, 0, {"--line-name", "--train-number", "--out", "--json"}},
+      {{"sources", "--help"}, 0, {"--out"}},
+      {{"inspect", "--help"}, 0, {}},
+      {{"plot", "--help"}, 0, {}},
+      {{"--version"}, 0, {SB_VERSION}},
+      {{"frobnicate"}, 2, {"frobnicate"}},
+      {{"--frobnicate"}, 2, {}},
+      {{"compile", "--bogus", "a_linea.txt", "a_1-.txt"}, 2, {}},
+      {{"compile", "a_linea.txt"}, 2, {}},
+      {{"sources", "extra"}, 2, {}},
+  };
+  for (const UsageCase& c : cases) {
+    SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    const Outcome o = run(c.args);
+    EXPECT_EQ(o.status, c.status) << o.out << o.err;
+    const std::string said = o.out + o.err;
+    EXPECT_FALSE(said.empty());
+    for (const std::string& text : c.mentions) EXPECT_NE(said.find(text), std::string::npos) << text;
+    EXPECT_TRUE(listing().empty()) << "nothing may be written";
+  }
+}
+
+}  // namespace
+}  // namespace sb

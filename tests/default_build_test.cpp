@@ -1,0 +1,194 @@
+// The real executable, run with no arguments from a copy in a temporary
+// folder: what it prints, what it leaves in its folder, and how it stops when
+// a file cannot be written.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/sha256.h"
+#include "tests/test_support.h"
+
+namespace sb {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ExpectedFile {
+  std::string sha256;
+  std::uintmax_t size = 0;
+  std::string name;
+};
+
+/// The published digests, one group per comment line: first the files a build
+/// leaves behind, then the two description files it deletes again.
+std::vector<std::vector<ExpectedFile>> expected_groups() {
+  std::ifstream in(SB_EXPECTED_BUILD);
+  std::vector<std::vector<ExpectedFile>> groups;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      groups.emplace_back();
+      continue;
+    }
+    std::istringstream fields(line);
+    ExpectedFile file;
+    fields >> file.sha256 >> file.size >> file.name;
+    if (!fields || groups.empty()) {
+      ADD_FAILURE() << "unreadable line in the expected-build list: " << line;
+      continue;
+    }
+    groups.back().push_back(file);
+  }
+  return groups;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+constexpr const char* kProgram = "scenario_builder";
+
+class DefaultBuild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    groups_ = expected_groups();
+    ASSERT_EQ(groups_.size(), 2u);
+    ASSERT_EQ(groups_[0].size(), 6u);
+    ASSERT_EQ(groups_[1].size(), 2u);
+    fs::create_directory(bin());
+    fs::copy_file(SB_EXECUTABLE, bin() / kProgram);
+    fs::permissions(bin() / kProgram, fs::perms::owner_all);
+  }
+
+  fs::path bin() const { return dir_.path() / "bin"; }
+  fs::path stderr_file() const { return dir_.path() / "stderr.txt"; }
+
+  /// Runs the copy with no arguments; returns its exit status (-1 if it did not exit).
+  int run() {
+    const std::string command = "'" + (bin() / kProgram).string() + "' </dev/null >/dev/null 2>'" +
+                                stderr_file().string() + "'";
+    const int raw = std::system(command.c_str());
+    return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  std::string standard_error() const { return read_file(stderr_file()); }
+
+  /// The files in the program folder, the program itself left out.
+  std::map<std::string, std::string> outputs() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(bin())) {
+      const std::string name = entry.path().filename().string();
+      if (name == kProgram) continue;
+      files[name] = entry.is_regular_file() ? read_file(entry.path()) : std::string("<not a file>");
+    }
+    return files;
+  }
+
+  test::TempDir dir_;
+  std::vector<std::vector<ExpectedFile>> groups_;
+};
+
+TEST_F(DefaultBuild, LeavesExactlyTheSixPublishedFiles) {
+  ASSERT_EQ(run(), 0) << standard_error();
+  EXPECT_EQ(standard_error(), "Attendere\n");
+  const auto files = outputs();
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files) names.push_back(name);
+  std::vector<std::string> expected_names;
+  for (const ExpectedFile& e : groups_[0]) expected_names.push_back(e.name);
+  std::sort(expected_names.begin(), expected_names.end());
+  EXPECT_EQ(names, expected_names);  // no description file, no temporary file
+  for (const ExpectedFile& e : groups_[0]) {
+    const auto it = files.find(e.name);
+    ASSERT_NE(it, files.end()) << e.name;
+    EXPECT_EQ(it->second.size(), e.size) << e.name;
+    EXPECT_EQ(test::sha256_hex(it->second), e.sha256) << e.name;
+  }
+  for (const ExpectedFile& e : groups_[1]) EXPECT_FALSE(fs::exists(bin() / e.name)) << e.name;
+}
+
+TEST_F(DefaultBuild, SecondRunReplacesEveryFileWithTheSameBytes) {
+  ASSERT_EQ(run(), 0) << standard_error();
+  const auto first = outputs();
+  ASSERT_EQ(first.size(), 6u);
+  // Longer leftovers must not survive the second run.
+  for (const auto& [name, bytes] : first) {
+    std::ofstream(bin() / name, std::ios::binary | std::ios::app) << std::string(5000, '#');
+  }
+  ASSERT_EQ(run(), 0) << standard_error();
+  EXPECT_EQ(standard_error(), "Attendere\n");
+  EXPECT_TRUE(outputs() == first);
+}
+
+/// The lines of `text`, each ended by a line feed.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(DefaultBuild, FailedStepEndsTheRunAndKeepsEarlierFiles) {
+  // The slowdown order (the fourth text) cannot replace a folder of its name.
+  const std::string blocked = "Firenze_Bologna_1536_rallentamenti.txt";
+  fs::create_directory(bin() / blocked);
+  EXPECT_EQ(run(), 1);
+  const std::string err = standard_error();
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err.back(), '\n');
+  const auto lines = lines_of(err);
+  ASSERT_EQ(lines.size(), 2u) << err;
+  EXPECT_EQ(lines[0], "Attendere");
+  EXPECT_NE(lines[1].find(blocked), std::string::npos) << lines[1];
+
+  const auto files = outputs();
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Firenze_Bologna_1536-.txt", "Firenze_Bologna_1536_note.txt",
+                                             blocked, "Firenze_Bologna_linea.txt"}));
+  EXPECT_TRUE(fs::is_directory(bin() / blocked));
+  // The earlier files are complete.
+  std::map<std::string, std::string> published;
+  for (const auto& group : groups_) {
+    for (const ExpectedFile& e : group) published[e.name] = e.sha256;
+  }
+  for (const char* name :
+       {"Firenze_Bologna_linea.txt", "Firenze_Bologna_1536-.txt", "Firenze_Bologna_1536_note.txt"}) {
+    EXPECT_EQ(test::sha256_hex(files.at(name)), published.at(name)) << name;
+  }
+}
+
+TEST_F(DefaultBuild, ReadOnlyFolderEndsTheRunNamingTheFirstFile) {
+  fs::permissions(bin(), fs::perms::owner_read | fs::perms::owner_exec);
+  const fs::path probe = bin() / ".probe";
+  const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink(probe.c_str());
+    GTEST_SKIP() << "permission bits do not stop writes for this user";
+  }
+  EXPECT_EQ(run(), 1);
+  const auto lines = lines_of(standard_error());
+  ASSERT_EQ(lines.size(), 2u) << standard_error();
+  EXPECT_EQ(lines[0], "Attendere");
+  EXPECT_NE(lines[1].find("Firenze_Bologna_linea.txt"), std::string::npos) << lines[1];
+  EXPECT_TRUE(outputs().empty());
+}
+
+}  // namespace
+}  // namespace sb

@@ -1,0 +1,334 @@
+// The tutorial in docs/tutorial.md, replayed with the real program: every
+// command it shows is run in a fresh folder, every edit it shows is applied
+// from docs/examples/, and every output it shows must be what the program
+// prints. A second test checks the facts the tutorial teaches straight from
+// the files the program writes.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compiler/binary_decoder.h"
+#include "test_support.h"
+
+namespace sb {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSourceDir = SB_SOURCE_DIR;
+constexpr const char* kProgramName = "scenario_builder";
+constexpr const char* kTrainFile = "Firenze_Bologna_1536-.txt";
+constexpr const char* kElision = "...";
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string shell_quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::vector<std::string> words_of(const std::string& command) {
+  std::istringstream in(command);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// ---------------------------------------------------------------------------
+// The edits of the tutorial. Each example file holds the lines an author adds
+// to the train description; the tutorial says where they go, and so does this
+// table.
+
+enum class Placement { kAfterLineContaining, kBeforeLineContaining, kReplacingExample };
+
+struct ExampleEdit {
+  const char* file;  ///< under docs/examples
+  Placement placement;
+  const char* anchor;  ///< text of the line it goes by, or the example it replaces
+};
+
+constexpr ExampleEdit kEdits[] = {
+    {"station_la_briglia.txt", Placement::kAfterLineContaining, "PRATO"},
+    {"signal_22650.txt", Placement::kBeforeLineContaining, "[codici]"},
+    {"signal_23100.txt", Placement::kReplacingExample, "signal_22650.txt"},
+};
+
+std::vector<std::string> example_lines(const std::string& file) {
+  return split_lines(slurp(kSourceDir / "docs/examples" / file));
+}
+
+/// The description's lines, split at CR LF as the program writes them.
+std::vector<std::string> crlf_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::string crlf_text(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+/// Applies one edit to the train description in `dir`; false when its anchor is missing.
+bool apply_edit(const fs::path& dir, const ExampleEdit& edit) {
+  std::vector<std::string> lines = crlf_lines(slurp(dir / kTrainFile));
+  const std::vector<std::string> added = example_lines(edit.file);
+  auto at = lines.end();
+  if (edit.placement == Placement::kReplacingExample) {
+    const std::vector<std::string> old = example_lines(edit.anchor);
+    at = std::search(lines.begin(), lines.end(), old.begin(), old.end());
+    if (old.empty() || at == lines.end()) return false;
+    at = lines.erase(at, at + static_cast<std::ptrdiff_t>(old.size()));
+  } else {
+    at = std::find_if(lines.begin(), lines.end(),
+                      [&](const std::string& line) { return line.find(edit.anchor) != std::string::npos; });
+    if (at == lines.end()) return false;
+    if (edit.placement == Placement::kAfterLineContaining) ++at;
+  }
+  lines.insert(at, added.begin(), added.end());
+  std::ofstream(dir / kTrainFile, std::ios::binary) << crlf_text(lines);
+  return true;
+}
+
+const ExampleEdit* edit_showing(const std::vector<std::string>& block) {
+  for (const ExampleEdit& edit : kEdits) {
+    if (example_lines(edit.file) == block) return &edit;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The tutorial as the test reads it: fenced blocks in page order.
+
+struct Block {
+  std::string info;  ///< what follows the opening fence: "console", "text", …
+  int first_line = 0;  ///< 1-based line of the page where the content starts
+  std::vector<std::string> lines;
+};
+
+std::vector<Block> fenced_blocks(const std::string& page) {
+  std::vector<Block> blocks;
+  const std::vector<std::string> lines = split_lines(page);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("```", 0) != 0) continue;
+    Block block{lines[i].substr(3), static_cast<int>(i) + 2, {}};
+    for (++i; i < lines.size() && lines[i].rfind("```", 0) != 0; ++i) block.lines.push_back(lines[i]);
+    blocks.push_back(block);
+  }
+  return blocks;
+}
+
+std::vector<Block> tutorial_blocks() { return fenced_blocks(slurp(kSourceDir / "docs/tutorial.md")); }
+
+/// One "$ command" of a console block and the lines shown under it.
+struct ShownCommand {
+  std::string command;
+  std::vector<std::string> output;
+  int line = 0;  ///< of the page
+};
+
+std::vector<ShownCommand> shown_commands(const Block& block) {
+  std::vector<ShownCommand> commands;
+  for (std::size_t i = 0; i < block.lines.size(); ++i) {
+    const std::string& line = block.lines[i];
+    if (line.rfind("$ ", 0) == 0) {
+      commands.push_back({line.substr(2), {}, block.first_line + static_cast<int>(i)});
+    } else if (!commands.empty()) {
+      commands.back().output.push_back(line);
+    }
+  }
+  return commands;
+}
+
+/// True when `actual` is what `shown` shows: the same lines, where a line "..."
+/// stands for any number of lines left out.
+bool shows(const std::vector<std::string>& shown, const std::vector<std::string>& actual) {
+  std::vector<std::vector<std::string>> pieces(1);
+  for (const std::string& line : shown) {
+    if (line == kElision) pieces.emplace_back();
+    else pieces.back().push_back(line);
+  }
+  const bool open_start = !shown.empty() && shown.front() == kElision;
+  const bool open_end = !shown.empty() && shown.back() == kElision;
+  auto from = actual.begin();
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const auto& piece = pieces[i];
+    if (piece.empty()) continue;
+    auto found = std::search(from, actual.end(), piece.begin(), piece.end());
+    if (found == actual.end() || (i == 0 && !open_start && found != actual.begin())) return false;
+    from = found + static_cast<std::ptrdiff_t>(piece.size());
+  }
+  return open_end || from == actual.end();
+}
+
+// ---------------------------------------------------------------------------
+// Running the program.
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+/// A folder the program runs in, and another for its captured streams.
+class Workspace {
+ public:
+  Workspace() {
+    fs::create_directories(dir());
+    fs::create_directories(tmp_.path() / "capture");
+  }
+  fs::path dir() const { return tmp_.path() / "work"; }
+
+  Outcome run(const std::vector<std::string>& args) const {
+    const fs::path out = tmp_.path() / "capture" / "out";
+    const fs::path err = tmp_.path() / "capture" / "err";
+    std::string command = "cd " + shell_quoted(dir().string()) + " && " + shell_quoted(SB_EXECUTABLE);
+    for (const std::string& arg : args) command += " " + shell_quoted(arg);
+    command += " >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
+    const int raw = std::system(command.c_str());
+    Outcome o;
+    if (WIFEXITED(raw)) o.status = WEXITSTATUS(raw);
+    o.out = slurp(out);
+    o.err = slurp(err);
+    return o;
+  }
+
+ private:
+  test::TempDir tmp_;
+};
+
+// ---------------------------------------------------------------------------
+
+TEST(Tutorial, EveryCommandShownPrintsWhatTheTutorialShows) {
+  Workspace ws;
+  int last_status = -1;
+  int commands_run = 0;
+  std::set<std::string> edits_applied;
+  for (const Block& block : tutorial_blocks()) {
+    if (block.info == "text") {
+      const ExampleEdit* edit = edit_showing(block.lines);
+      ASSERT_NE(edit, nullptr) << "tutorial.md:" << block.first_line << ": lines shown for the author to add "
+                               << "are not one of docs/examples";
+      ASSERT_TRUE(apply_edit(ws.dir(), *edit)) << edit->file << ": its place was not found";
+      edits_applied.insert(edit->file);
+      continue;
+    }
+    if (block.info != "console") continue;
+    for (const ShownCommand& shown : shown_commands(block)) {
+      const std::string where = "tutorial.md:" + std::to_string(shown.line) + ": " + shown.command;
+      std::vector<std::string> printed;
+      if (shown.command == "echo $?") {
+        printed = {std::to_string(last_status)};
+      } else {
+        std::vector<std::string> words = words_of(shown.command);
+        ASSERT_FALSE(words.empty()) << where;
+        ASSERT_EQ(words.front(), kProgramName) << where << ": the test can run only the program itself";
+        words.erase(words.begin());
+        const Outcome o = ws.run(words);
+        last_status = o.status;
+        printed = split_lines(o.out + o.err);
+        ++commands_run;
+      }
+      EXPECT_TRUE(shows(shown.output, printed)) << where << "\nprinted:\n" << ::testing::PrintToString(printed);
+    }
+  }
+  EXPECT_GE(commands_run, 6);
+  EXPECT_EQ(edits_applied.size(), std::size(kEdits)) << "an example of docs/examples is not shown in the tutorial";
+}
+
+TEST(Tutorial, ExamplesAddAStationAndASignalThatFirstCollidesThenFits) {
+  Workspace ws;
+  ASSERT_EQ(ws.run({"sources"}).status, 0);
+  const std::vector<std::string> compile = {"compile", "Firenze_Bologna_linea.txt", kTrainFile, "--out", "out"};
+
+  // The station, and the signal on the station's own cell.
+  ASSERT_TRUE(apply_edit(ws.dir(), kEdits[0]));
+  ASSERT_TRUE(apply_edit(ws.dir(), kEdits[1]));
+  const std::vector<std::string> edited = crlf_lines(slurp(ws.dir() / kTrainFile));
+  const auto signal_line = std::find(edited.begin(), edited.end(), example_lines(kEdits[1].file).front());
+  ASSERT_NE(signal_line, edited.end());
+  const Outcome refused = ws.run(compile);
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, std::string(kTrainFile) + ":" + std::to_string(signal_line - edited.begin() + 1) +
+                             ": error 16: signal on an occupied cell (position 22650 m) [docs/errors.md#error-16]\n");
+
+  // Moved past the station area, it compiles cleanly.
+  ASSERT_TRUE(apply_edit(ws.dir(), kEdits[2]));
+  const Outcome clean = ws.run(compile);
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(clean.out, "compiled 3 files into out: 2081 track cells, 17 stations, 46 signals\n");
+
+  const std::vector<TrackCell> track =
+      decode_track(slurp(ws.dir() / "out/Firenze_Bologna_1536.dat"), "Firenze_Bologna_1536.dat");
+  ASSERT_EQ(track.size(), 2081u);
+  const TrackCell& signal = track[23100 / 50 + 1];
+  EXPECT_EQ(signal.type, kSignal);
+  EXPECT_EQ((std::vector<int>{signal.word1, signal.word2, signal.word3, signal.word4}),
+            (std::vector<int>{40, 10, 10, 6}));
+  const TrackCell& station = track[22750 / 50 - 1];
+  EXPECT_EQ(station.type, kStationCell);
+  EXPECT_EQ(station.word1, 7);
+  for (int step = 1; step <= 4; ++step) {
+    EXPECT_EQ(track[463 - 2 * step].approach_mark, 60 + step) << "signal mark " << step;
+    EXPECT_EQ(track[454 - step].approach_mark, 80 + step) << "station mark " << step;
+  }
+
+  const ScenarioHeader header =
+      decode_profile(slurp(ws.dir() / "out/Firenze_Bologna_1536.sim"), "Firenze_Bologna_1536.sim");
+  EXPECT_EQ(header[7].text, "LA BRIGLIA");
+  EXPECT_EQ(header[7].number1, 22250);
+  EXPECT_EQ(header[7].number2, 22750);
+  EXPECT_EQ(header[8].text, "VAIANO");
+
+  const Outcome plot = ws.run({"plot", "Firenze_Bologna", "1536", "--dir", "out"});
+  EXPECT_EQ(plot.status, 0) << plot.err;
+  EXPECT_NE(slurp(ws.dir() / "out/Firenze_Bologna_1536.svg").find(">LA BRIGLIA<"), std::string::npos);
+}
+
+TEST(Tutorial, ElidedOutputMatchesOnlyTheLinesShownInOrder) {
+  const std::vector<std::string> printed = {"a", "b", "c", "d"};
+  EXPECT_TRUE(shows({"a", "b", "c", "d"}, printed));
+  EXPECT_TRUE(shows({"a", "...", "c", "..."}, printed));
+  EXPECT_TRUE(shows({"...", "d"}, printed));
+  EXPECT_FALSE(shows({"a", "b"}, printed)) << "lines left out without an elision";
+  EXPECT_FALSE(shows({"b", "..."}, printed)) << "the first line shown must be the first printed";
+  EXPECT_FALSE(shows({"...", "c", "b", "..."}, printed)) << "order matters";
+  EXPECT_FALSE(shows({"...", "b", "d", "..."}, printed)) << "lines between two shown lines";
+  EXPECT_FALSE(shows({}, printed));
+}
+
+}  // namespace
+}  // namespace sb

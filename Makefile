@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup configure build run test sanitize bench fuzz clean
+.PHONY: setup configure build run test sanitize bench fuzz docs clean
 
 setup:
 	@bash scripts/setup
@@ -56,6 +56,17 @@ fuzz: setup
 	  fi; \
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzz: crash found by$$failed (inputs in $(FUZZ_BUILD)/artifacts)"; exit 1; fi
+
+# The picture of the embedded scenario that the README shows, drawn by the
+# program itself from the files its own build writes.
+docs: build
+	@tmp=$$(mktemp -d) && trap 'rm -rf "$$tmp"' EXIT && \
+	$(BUILD)/scenario_builder sources --out "$$tmp" >/dev/null && \
+	$(BUILD)/scenario_builder compile "$$tmp/Firenze_Bologna_linea.txt" "$$tmp/Firenze_Bologna_1536-.txt" \
+	  --out "$$tmp" >/dev/null && \
+	$(BUILD)/scenario_builder plot Firenze_Bologna 1536 --dir "$$tmp" >/dev/null && \
+	mkdir -p docs/images && cp "$$tmp/Firenze_Bologna_1536.svg" docs/images/firenze_bologna.svg && \
+	echo "docs: wrote docs/images/firenze_bologna.svg"
 
 clean:
 	@rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

@@ -29,24 +29,34 @@ bool overlaps_any(const MapLabel& label, const std::vector<MapLabel>& placed) {
   return std::any_of(placed.begin(), placed.end(), [&](const MapLabel& p) { return overlaps(label, p); });
 }
 
-MapLabel beside(const MapLabel& label, bool on_left) {
+MapLabel beside(const MapLabel& label, bool on_left, double shift) {
   MapLabel l = label;
   l.on_left = on_left;
   l.x = on_left ? l.point.x - kLabelGap : l.point.x + kLabelGap;
-  l.y = l.point.y + 4.0;
+  l.y = l.point.y + 4.0 + shift;
+  l.shown = true;
   return l;
 }
 
-/// The first free place: right, left, then lower and lower on the side that fits.
-MapLabel free_place(const MapLabel& label, const std::vector<MapLabel>& placed, double right_edge) {
-  const MapLabel right = beside(label, false);
-  const bool right_fits = right.x + right.width <= right_edge;
-  if (right_fits && !overlaps_any(right, placed)) return right;
-  const MapLabel left = beside(label, true);
-  if (!overlaps_any(left, placed)) return left;
-  MapLabel moved = right_fits ? right : left;
-  while (overlaps_any(moved, placed)) moved.y += kLineHeight;
-  return moved;
+bool inside(const MapLabel& l, const LabelBounds& b) {
+  return label_left(l) >= b.left && label_left(l) + l.width <= b.right && l.y - 10.0 >= b.top && l.y + 3.0 <= b.bottom;
+}
+
+/// The free place nearest to the point: beside it, then one line lower or
+/// higher, then two, and so on; not shown when there is none.
+MapLabel free_place(const MapLabel& label, const std::vector<MapLabel>& placed, const LabelBounds& bounds) {
+  const int most = static_cast<int>((bounds.bottom - bounds.top) / kLineHeight) + 1;
+  for (int lines = 0; lines <= most; ++lines) {
+    for (int sign : {1, -1}) {
+      for (bool on_left : {false, true}) {
+        const MapLabel l = beside(label, on_left, sign * lines * kLineHeight);
+        if (inside(l, bounds) && !overlaps_any(l, placed)) return l;
+      }
+    }
+  }
+  MapLabel hidden = label;
+  hidden.shown = false;
+  return hidden;
 }
 
 void draw_scale_bar(SvgWriter& svg, const MapFrame& f) {
@@ -102,10 +112,10 @@ void draw_stations(SvgWriter& svg, const MapFrame& f, const Grid& grid, const st
     const std::optional<PlotPoint> p = route_point(grid, s.position);
     if (!p) continue;
     const double width = kCharWidth * static_cast<double>(s.name.size());
-    labels.push_back({f.to_page(*p), 0.0, 0.0, width, false});
+    labels.push_back({f.to_page(*p), 0.0, 0.0, width, false, false});
     labelled.push_back(&s);
   }
-  place_labels(labels, f.left + f.width);
+  place_labels(labels, {f.left + 4.0, f.top + 20.0, f.left + f.width - 4.0, f.top + f.height - 4.0});
   svg.open("g", {{"id", "map-stations"}, {"font-size", "11"}});
   for (std::size_t i = 0; i < labels.size(); ++i) {
     svg.element("circle", {{"cx", svg_number(labels[i].point.x)},
@@ -114,7 +124,7 @@ void draw_stations(SvgWriter& svg, const MapFrame& f, const Grid& grid, const st
                            {"fill", "#fff"},
                            {"stroke", "#b2182b"},
                            {"stroke-width", "1.5"}});
-    draw_label(svg, labels[i], *labelled[i]);
+    if (labels[i].shown) draw_label(svg, labels[i], *labelled[i]);
   }
   svg.close("g");
 }
@@ -141,15 +151,15 @@ MapFrame fit_map(const GridSummary& grid, double left, double top, double width,
   return f;
 }
 
-void place_labels(std::vector<MapLabel>& labels, double right_edge) {
+void place_labels(std::vector<MapLabel>& labels, const LabelBounds& bounds) {
   std::vector<std::size_t> order(labels.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return labels[a].point.y < labels[b].point.y; });
   std::vector<MapLabel> placed;
   for (std::size_t i : order) {
-    labels[i] = free_place(labels[i], placed, right_edge);
-    placed.push_back(labels[i]);
+    labels[i] = free_place(labels[i], placed, bounds);
+    if (labels[i].shown) placed.push_back(labels[i]);
   }
 }
 

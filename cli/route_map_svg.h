@@ -32,11 +32,18 @@ struct MapLabel {
   double y = 0.0;   ///< its baseline
   double width = 0.0;
   bool on_left = false;
+  bool shown = false;  ///< false when no free place was left for it
 };
 
-/// Puts each label right of its point, else left of it, else moves it down
-/// until it overlaps no label placed before; labels are taken from the top.
-void place_labels(std::vector<MapLabel>& labels, double right_edge);
+/// The page area labels must stay in.
+struct LabelBounds {
+  double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+};
+
+/// Puts each label beside its point, right or left, or failing that the
+/// nearest free line above or below, so that no two labels overlap and all
+/// stay inside `bounds`; labels are taken from the top of the page down.
+void place_labels(std::vector<MapLabel>& labels, const LabelBounds& bounds);
 
 /// Frame, polyline (id "route"), scale bar, station points and labels.
 void draw_route_map(SvgWriter& svg, const MapFrame& frame, const Grid& grid, const std::vector<StationInfo>& stations);

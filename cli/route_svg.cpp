@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <set>
@@ -32,6 +33,7 @@ constexpr double kLaneHeight = 20.0;
 constexpr int kLanes = 5;            ///< mountain spans, then one per marker lane
 constexpr double kNameSlope = 40.0;  ///< degrees of the station names under the axis
 constexpr double kNameCharWidth = 6.5;
+constexpr double kNameGap = 17.0;  ///< least room between two slanted names
 constexpr const char* kGridColour = "#e4e4e4";
 
 /// Distance along the line (metres) to page x.
@@ -43,6 +45,7 @@ struct DistanceScale {
 /// A range of values drawn in a band of the page.
 struct ValueScale {
   double top = 0.0, height = 1.0, low = 0.0, high = 1.0;
+  double step = 1.0;  ///< between grid lines
   double y(double v) const { return top + height - (v - low) / (high - low) * height; }
   double bottom() const { return top + height; }
 };
@@ -80,15 +83,16 @@ ValueScale elevation_scale(const std::vector<PlotPoint>& elevation, double top) 
     high = std::max(high, p.y);
   }
   const double step = nice_step(std::max(high - low, 10.0), 4);
-  return {top, kElevationHeight, std::floor(low / step) * step,
-          std::ceil(high / step) * step + (high == low ? step : 0)};
+  low = std::floor(low / step) * step;
+  high = std::max(std::ceil(high / step) * step, low + step);
+  return {top, kElevationHeight, low, high, step};
 }
 
 ValueScale speed_scale(const std::vector<TrackCell>& track, double top) {
   int fastest = 0;
   for (const TrackCell& c : track) fastest = std::max(fastest, speed_kmh(c.speed_limit));
   const double step = nice_step(std::max(fastest, 50), 4);
-  return {top, kSpeedHeight, 0.0, std::floor(fastest / step) * step + step};
+  return {top, kSpeedHeight, 0.0, std::floor(fastest / step) * step + step, step};
 }
 
 double longest_name(const std::vector<StationInfo>& stations) {
@@ -136,8 +140,9 @@ void draw_titles(SvgWriter& svg, const ScenarioFiles& files, std::size_t station
 
 /// Horizontal grid lines with their values at the left.
 void draw_value_axis(SvgWriter& svg, const ValueScale& v, const std::string& title) {
-  const double step = nice_step(v.high - v.low, 4);
-  for (double value = v.low; value <= v.high + step * 1e-6; value += step) {
+  const int lines = static_cast<int>(std::lround((v.high - v.low) / v.step));
+  for (int i = 0; i <= lines; ++i) {
+    const double value = v.low + i * v.step;
     const double y = v.y(value);
     svg.element("line", {{"x1", svg_number(kLeft)},
                          {"y1", svg_number(y)},
@@ -320,7 +325,10 @@ void draw_station_names(SvgWriter& svg, const DistanceScale& d, const Layout& l,
                         const std::vector<StationInfo>& stations) {
   svg.open("g", {{"id", "station-names"}, {"fill", "#b2182b"}, {"font-size", "10.5"}});
   const double y = l.axis_y + 30.0;
+  double free_from = std::numeric_limits<double>::lowest();  // closer names would overwrite each other
   for (const StationInfo& s : stations) {
+    if (d.x(s.position) < free_from) continue;
+    free_from = d.x(s.position) + kNameGap;
     const std::string x = svg_number(d.x(s.position));
     svg.text({{"class", "station-name"},
               {"x", x},

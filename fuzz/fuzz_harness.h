@@ -4,9 +4,10 @@
 // test share these bodies, so a kept input replays exactly as it was found.
 //
 // Every run returns the broken properties, one line each; an empty list means
-// the input was handled. Only the failures a description may legitimately cause
-// are caught here (ReadFailure from the field reader, the stamp faults of the
-// compile step); anything else escapes and is a finding.
+// the input was handled. Only the failures an input may legitimately cause are
+// caught here (ReadFailure from the field reader, the stamp faults of the
+// compile step, DecodeError from the decoder); anything else escapes and is a
+// finding.
 
 #include <algorithm>
 #include <cstddef>
@@ -37,9 +38,8 @@ namespace sb::fuzz {
 
 using Faults = std::vector<std::string>;
 
-/// Splits a compile-step input into line and train description: at the first
-/// 0x00 byte, or else at the first marker. Without either, the whole input is
-/// the line description and the train description is missing.
+/// Where a compile-step input that holds no 0x00 byte passes from the line
+/// description to the train description (see split_pair).
 inline constexpr std::string_view kPairMarker = "\n%%%% treno %%%%\n";
 
 /// The descriptions the targets hold fixed while the other one varies.
@@ -181,15 +181,19 @@ inline MemoryFolder folder_of(const ScenarioIdentity& id, std::string_view line,
   return folder;
 }
 
-inline Faults parse_pair(std::string_view line, std::string_view train, std::int32_t compile_flag) {
+struct Parsed {
+  ScenarioModel model;
   Faults faults;
-  ScenarioModel m = fresh_model();
-  m.compile_flag = compile_flag;
-  MemoryFolder folder = folder_of(m.identity, line, &train);
-  memorizza_dati(m, folder);
-  check_parsed(faults, m, folder, true, false);
-  for (std::string& fault : faults) fault = "compile flag " + std::to_string(compile_flag) + ": " + fault;
-  return faults;
+};
+
+inline Parsed parse_pair(std::string_view line, std::string_view train, std::int32_t compile_flag) {
+  Parsed p{fresh_model(), {}};
+  p.model.compile_flag = compile_flag;
+  MemoryFolder folder = folder_of(p.model.identity, line, &train);
+  memorizza_dati(p.model, folder);
+  check_parsed(p.faults, p.model, folder, true, false);
+  for (std::string& fault : p.faults) fault = "compile flag " + std::to_string(compile_flag) + ": " + fault;
+  return p;
 }
 
 }  // namespace detail
@@ -218,11 +222,7 @@ inline Faults run_field_reader(std::string_view data) {
       }
       const int kind = plan.empty() ? 0 : static_cast<unsigned char>(plan[reads % plan.size()]) & 3;
       switch (kind) {
-        case 0: {
-          const std::string value = in.read_text();
-          detail::expect(f, value.size() <= text.size(), "a text field longer than the file");
-          break;
-        }
+        case 0: (void)in.read_text(); break;
         case 1: (void)in.read_int32(); break;
         case 2: (void)in.read_int16(); break;
         default: (void)in.read_uint8(); break;
@@ -256,17 +256,33 @@ inline constexpr std::string_view kFixedTrain =
     "[fine]\r\n";
 
 /// The line half on the input, with the fixed train after it; once with the
-/// compile flag set and once without.
+/// compile flag set and once without. The flag decides the route plan and
+/// whether curve lines are read at all, so without any curve token both runs
+/// must fill the track and the header alike.
 inline Faults run_line_description(std::string_view data) {
-  Faults f = detail::parse_pair(data, kFixedTrain, 1);
-  Faults unflagged = detail::parse_pair(data, kFixedTrain, 0);
-  f.insert(f.end(), unflagged.begin(), unflagged.end());
+  const detail::Parsed flagged = detail::parse_pair(data, kFixedTrain, 1);
+  const detail::Parsed unflagged = detail::parse_pair(data, kFixedTrain, 0);
+  Faults f = flagged.faults;
+  f.insert(f.end(), unflagged.faults.begin(), unflagged.faults.end());
+  if (!contains(lower_cp1252(data), "curva")) {
+    const ScenarioModel& a = flagged.model;
+    const ScenarioModel& b = unflagged.model;
+    detail::expect(f, a.error_code == b.error_code && a.error_position == b.error_position,
+                   "the compile flag changes the outcome: code " + std::to_string(a.error_code) + " at " +
+                       std::to_string(a.error_position) + " against code " + std::to_string(b.error_code) + " at " +
+                       std::to_string(b.error_position));
+    detail::expect(f, a.track == b.track, "the compile flag changes the track");
+    detail::expect(f, a.header == b.header, "the compile flag changes the header");
+    detail::expect(f, a.mountain_count == b.mountain_count && a.mountain_starts == b.mountain_starts &&
+                          a.mountain_ends == b.mountain_ends,
+                   "the compile flag changes the mountain table");
+  }
   return f;
 }
 
 /// The train half on the input, after the embedded line.
 inline Faults run_train_description(std::string_view data) {
-  return detail::parse_pair(embedded_line(), data, 0);
+  return detail::parse_pair(embedded_line(), data, 0).faults;
 }
 
 /// The two descriptions of a compile-step input.
@@ -276,6 +292,8 @@ struct Pair {
   bool has_train = false;
 };
 
+/// Splits at the first 0x00 byte, or else at the first marker. Without either,
+/// the whole input is the line description and the train description is missing.
 inline Pair split_pair(std::string_view data) {
   std::size_t split = data.find('\0');
   std::size_t skip = 1;

@@ -407,20 +407,43 @@ TEST(RouteGeometry, NiceSteps) {
   }
 }
 
-TEST(RouteMap, LabelsOfStationsAtOnePointDoNotOverlap) {
-  std::vector<MapLabel> labels(6, MapLabel{{500.0, 300.0}, 0.0, 0.0, 80.0, false});
-  labels[5].point = {1180.0, 300.0};  // too near the right edge for a label on the right
-  place_labels(labels, 1200.0);
+double label_left(const MapLabel& l) { return l.on_left ? l.x - l.width : l.x; }
+
+TEST(RouteMap, CrowdedLabelsDoNotOverlapAndStayInside) {
+  const LabelBounds bounds{100.0, 100.0, 1200.0, 400.0};
+  std::vector<MapLabel> labels(8, MapLabel{{500.0, 300.0}, 0.0, 0.0, 80.0, false, false});
+  labels[6].point = {1180.0, 300.0};  // no room on the right
+  labels[7].point = {500.0, 395.0};   // at the bottom edge
+  place_labels(labels, bounds);
   for (std::size_t i = 0; i < labels.size(); ++i) {
+    const MapLabel& a = labels[i];
+    ASSERT_TRUE(a.shown) << i;
+    EXPECT_GE(label_left(a), bounds.left) << i;
+    EXPECT_LE(label_left(a) + a.width, bounds.right) << i;
+    EXPECT_GE(a.y - 10.0, bounds.top) << i;
+    EXPECT_LE(a.y + 3.0, bounds.bottom) << i;
     for (std::size_t j = i + 1; j < labels.size(); ++j) {
-      const double ai = labels[i].on_left ? labels[i].x - labels[i].width : labels[i].x;
-      const double aj = labels[j].on_left ? labels[j].x - labels[j].width : labels[j].x;
-      const bool across = ai < aj + labels[j].width && aj < ai + labels[i].width;
-      EXPECT_FALSE(across && std::abs(labels[i].y - labels[j].y) < 13.0) << i << " and " << j;
+      const MapLabel& b = labels[j];
+      const bool across = label_left(a) < label_left(b) + b.width && label_left(b) < label_left(a) + a.width;
+      EXPECT_FALSE(across && std::abs(a.y - b.y) < 13.0) << i << " and " << j;
     }
   }
-  EXPECT_LE(labels[5].x, 1200.0);
-  EXPECT_TRUE(labels[5].on_left || labels[5].x + labels[5].width <= 1200.0);
+  EXPECT_TRUE(labels[6].on_left);
+  // A lone label sits right beside its point.
+  std::vector<MapLabel> lone(1, MapLabel{{500.0, 300.0}, 0.0, 0.0, 80.0, false, false});
+  place_labels(lone, bounds);
+  EXPECT_EQ(lone[0].x, 507.0);
+  EXPECT_EQ(lone[0].y, 304.0);
+  EXPECT_FALSE(lone[0].on_left);
+}
+
+TEST(RouteMap, LabelWithoutRoomIsNotShown) {
+  // Room for two lines only: the third label has nowhere to go.
+  const LabelBounds bounds{0.0, 290.0, 1000.0, 320.0};
+  std::vector<MapLabel> labels(5, MapLabel{{500.0, 300.0}, 0.0, 0.0, 80.0, false, false});
+  place_labels(labels, bounds);
+  const auto shown = std::count_if(labels.begin(), labels.end(), [](const MapLabel& l) { return l.shown; });
+  EXPECT_EQ(shown, 4);
 }
 
 TEST(Windows1252, TextsBecomeUtf8) {
@@ -492,7 +515,6 @@ ScenarioFiles longest_line() {
 
 TEST(RoutePicture, LongestLineStaysSmallAndWellFormed) {
   const std::string svg = render_route_svg(longest_line());
-  if (const char* keep = std::getenv("SB_KEEP_LONGEST_SVG")) std::ofstream(keep) << svg;
   EXPECT_LT(svg.size(), 3u * 1024 * 1024);
   tinyxml2::XMLDocument doc;
   ASSERT_EQ(doc.Parse(svg.c_str(), svg.size()), tinyxml2::XML_SUCCESS) << doc.ErrorStr();

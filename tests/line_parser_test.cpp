@@ -486,6 +486,25 @@ TEST(LineBody, BoardTextKeepsInnerBlanksAndIsCutAtAComma) {
   EXPECT_EQ(p.model.cell(0).gradient, 105);
 }
 
+// Board keywords by containment, any case: "indicat" with "cartello" for an
+// indication board, "indicatori_v" for a speed board.
+TEST(LineBody, BoardKeywords) {
+  const std::string line = kHead + lines({
+                                       "cartello, 1000, SOLO",
+                                       "CARTELLO indicatore, 2000, UNO",
+                                       "INDICATORI_V, 3000, 100, , , 0, , , , 0",
+                                       "indicatori, 4000, 100",
+                                       "[fine]",
+                                   });
+  const test::Parsed p = parse(line.c_str(), kPlainTrain);
+  EXPECT_EQ(p.model.error_code, 0);
+  EXPECT_EQ(p.model.cell(21).type, kEmptyCell);
+  EXPECT_EQ(p.model.cell(41).type, kIndicationBoard);
+  EXPECT_EQ(p.model.header[80].text, "UNO");
+  EXPECT_EQ(p.model.cell(61).type, kSpeedBoard);
+  EXPECT_EQ(p.model.cell(81).type, kEmptyCell);
+}
+
 // A later board replaces a mountain marker; a later span keeps a board.
 TEST(LineBody, BoardsAndMountainMarkers) {
   const std::string line = kHead + lines({

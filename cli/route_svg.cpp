@@ -33,7 +33,8 @@ constexpr double kLaneHeight = 20.0;
 constexpr int kLanes = 5;            ///< mountain spans, then one per marker lane
 constexpr double kNameSlope = 40.0;  ///< degrees of the station names under the axis
 constexpr double kNameCharWidth = 6.5;
-constexpr double kNameGap = 17.0;  ///< least room between two slanted names
+constexpr double kNameGap = 17.0;             ///< least room between two slanted names
+constexpr std::size_t kLongestNameRoom = 48;  ///< characters
 constexpr const char* kGridColour = "#e4e4e4";
 
 /// Distance along the line (metres) to page x.
@@ -95,11 +96,15 @@ ValueScale speed_scale(const std::vector<TrackCell>& track, double top) {
   return {top, kSpeedHeight, 0.0, std::floor(fastest / step) * step + step, step};
 }
 
+/// Room the slanted names take below the axis; a freak long name may run
+/// into the legend rather than stretch the page.
 double longest_name(const std::vector<StationInfo>& stations) {
   std::size_t longest = 0;
-  for (const StationInfo& s : stations) longest = std::max(longest, s.name.size());
+  for (const StationInfo& s : stations) longest = std::max(longest, std::min(s.name.size(), kLongestNameRoom));
   return static_cast<double>(longest) * kNameCharWidth;
 }
+
+bool on_axis(const DistanceScale& d, const StationInfo& s) { return s.position >= 0 && s.position <= d.metres; }
 
 Layout compute_layout(const ScenarioFiles& files, const std::vector<StationInfo>& stations) {
   Layout l;
@@ -290,6 +295,7 @@ void draw_station_lines(SvgWriter& svg, const DistanceScale& d, const Layout& l,
                         const std::vector<StationInfo>& stations) {
   std::string path;
   for (const StationInfo& s : stations) {
+    if (!on_axis(d, s)) continue;
     path += "M" + svg_number(d.x(s.position)) + "," + svg_number(l.elevation.top) + "V" + svg_number(l.axis_y);
   }
   svg.element("path", {{"id", "station-lines"},
@@ -327,7 +333,7 @@ void draw_station_names(SvgWriter& svg, const DistanceScale& d, const Layout& l,
   const double y = l.axis_y + 30.0;
   double free_from = std::numeric_limits<double>::lowest();  // closer names would overwrite each other
   for (const StationInfo& s : stations) {
-    if (d.x(s.position) < free_from) continue;
+    if (!on_axis(d, s) || d.x(s.position) < free_from) continue;
     free_from = d.x(s.position) + kNameGap;
     const std::string x = svg_number(d.x(s.position));
     svg.text({{"class", "station-name"},

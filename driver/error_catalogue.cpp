@@ -39,7 +39,7 @@ constexpr std::array kCatalogue = {
     Entry{kTooManyBoards, true, "too many indication boards (at most 81)"},
     Entry{kStationBeyondTrack, true, "station cell beyond the end of the track"},
     Entry{kCurveBeyondRoute, true, "curve ends beyond the route"},
-    Entry{kSignalTooCloseToStart, true, "signal too close to the start of the track (below 350 m)"},
+    Entry{kSignalTooCloseToStart, true, "signal too close to the start: its approach marks would fall before the track"},
     Entry{kSlowdownEndOutsideTrack, true, "slowdown end outside the track"},
     Entry{kMountainOutOfBounds, true, "too many mountain spans (at most 80) or span beyond the track"},
     Entry{kNoLineDescription, false, "no line description file"},

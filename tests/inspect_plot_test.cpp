@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -365,6 +366,19 @@ TEST_F(EmbeddedScenario, PlotRefusesBadNamesAndMissingFiles) {
   EXPECT_FALSE(fs::exists(ws() / "Firenze_Bologna_9999.svg"));
 }
 
+TEST_F(EmbeddedScenario, PlotRefusesFilesOfDifferentRoutes) {
+  fs::copy_file(ws() / kImage, ws() / "Mix_linea.dat", fs::copy_options::overwrite_existing);
+  fs::copy_file(ws() / kProfile, ws() / "Mix_1.sim", fs::copy_options::overwrite_existing);
+  std::ofstream(ws() / "Mix_1.dat", std::ios::binary) << slurp(ws() / kTrack).substr(0, 2000 * 15);
+  const Outcome o = run({"plot", "Mix", "1"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("Mix_1.dat: at offset 0: expected 2081 cells to match the 104001 points of Mix_linea.dat, "
+                       "found 2000"),
+            std::string::npos)
+      << o.err;
+  EXPECT_FALSE(fs::exists(ws() / "Mix_1.svg"));
+}
+
 // ---- pieces of the picture, in memory --------------------------------------
 
 TEST(RouteGeometry, ElevationClimbsByTheGradientOfEachCell) {
@@ -470,6 +484,30 @@ TEST(InspectProfile, NamesAreUtf8InJsonAndStationsStopBelowTheBoards) {
   EXPECT_EQ(j["stations"][1]["name"], "\xE2\x82\xAC STAZIONE");
   ASSERT_EQ(j["indication_boards"].size(), 2u);
   EXPECT_EQ(j["indication_boards"][1]["entry"], 79);
+}
+
+TEST(RoutePicture, HostileValuesStillGiveAWellFormedPicture) {
+  ScenarioFiles files;
+  files.grid.x = {{ValueKind::kReal, std::nan("")}, {ValueKind::kReal, 1e308}, {ValueKind::kWhole, -5}, {}};
+  files.grid.y = {{ValueKind::kReal, 0.0},
+                  {ValueKind::kReal, -std::numeric_limits<double>::infinity()},
+                  {ValueKind::kWhole, 7},
+                  {}};
+  files.header[kLineEntry].text = "<&\"'>\x01\x81";
+  files.header[1].text = std::string(70000 % 65536, 'A') + "\x02<b>";
+  files.header[1].number3 = -5000;
+  files.header[2].text = "FAR";
+  files.header[2].number3 = std::numeric_limits<std::int32_t>::max();
+  files.track.assign(3, TrackCell{});
+  files.track[0] = {200, 1, 2, 3, 4, 5, 6, 7, 255, 255, 255};
+  files.track[1] = {kSlowdownStart, -32768, 0, 0, 0, 0, 0, 3, 255, 1, 0};
+  files.track[2] = {kSignal, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0};
+  const std::string svg = render_route_svg(files);
+  tinyxml2::XMLDocument doc;
+  ASSERT_EQ(doc.Parse(svg.c_str(), svg.size()), tinyxml2::XML_SUCCESS) << doc.ErrorStr();
+  EXPECT_EQ(svg.find("nan"), std::string::npos);
+  EXPECT_EQ(svg.find("inf"), std::string::npos);
+  EXPECT_LT(svg.size(), 200u * 1024);
 }
 
 /// A model on the longest line the format allows: a winding route plan of

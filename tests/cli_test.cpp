@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/sha256.h"
+#include "tests/program_runner.h"
 #include "tests/test_support.h"
 
 namespace sb {
@@ -28,6 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using test::Outcome;
+using test::slurp;
 
 constexpr const char* kLineDat = "b2427523e2140e1c0734624caf6d1970764f7e36066b6db04f5c381e95e8d8af";
 constexpr const char* kSim = "6aac9d284cf6ed8e6288e2509cc98f265c9938428934f7006f05eb2e3adf7c04";
@@ -35,25 +38,6 @@ constexpr const char* kTrackDat = "fdab01b2978d137e27fb1840b008c5da2552af4d28900
 
 constexpr const char* kEmbeddedLine = "Firenze_Bologna_linea.txt";
 constexpr const char* kEmbeddedTrain = "Firenze_Bologna_1536-.txt";
-
-struct Outcome {
-  int status = -1;  ///< exit status, or 128 + signal when the program was killed
-  std::string out;
-  std::string err;
-};
-
-std::string shell_quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::size_t line_count(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
@@ -69,18 +53,7 @@ class Cli : public ::testing::Test {
   const fs::path ws() const { return tmp_.path() / "ws"; }
 
   Outcome run(const std::vector<std::string>& args) const {
-    const fs::path out = tmp_.path() / "capture" / "out";
-    const fs::path err = tmp_.path() / "capture" / "err";
-    std::string command = "cd " + shell_quoted(ws().string()) + " && " + shell_quoted(SB_EXECUTABLE);
-    for (const std::string& arg : args) command += " " + shell_quoted(arg);
-    command += " >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
-    const int raw = std::system(command.c_str());
-    Outcome o;
-    if (WIFEXITED(raw)) o.status = WEXITSTATUS(raw);
-    if (WIFSIGNALED(raw)) o.status = 128 + WTERMSIG(raw);
-    o.out = slurp(out);
-    o.err = slurp(err);
-    return o;
+    return test::run_program(ws(), tmp_.path() / "capture", args);
   }
 
   void put(const std::string& relative, const std::string& bytes) const {

@@ -31,6 +31,7 @@
 #include "compiler/binary_decoder.h"
 #include "compiler/binary_files.h"
 #include "compiler/competition_codes.h"
+#include "tests/program_runner.h"
 #include "tests/test_support.h"
 
 namespace sb {
@@ -44,41 +45,13 @@ const std::vector<std::string> kStationNames = {
     "VAIANO",         "VERNIO",          "PRECEDENZE",       "SAN BENEDETTO V.d.S", "GRIZZANA",  "MONZUNO-VADO",
     "PIANORO",        "BO.S.RUFFILLO",   "BIVIO CROCIALI",   "BOLOGNA C.LE"};
 
+using test::Outcome;
+using test::run_program;
+using test::slurp;
+
 constexpr const char* kImage = "Firenze_Bologna_linea.dat";
 constexpr const char* kProfile = "Firenze_Bologna_1536.sim";
 constexpr const char* kTrack = "Firenze_Bologna_1536.dat";
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string shell_quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-/// Runs the program with `args` in `folder`; the streams are captured in `capture`.
-Outcome run_program(const fs::path& folder, const fs::path& capture, const std::vector<std::string>& args) {
-  std::string command = "cd " + shell_quoted(folder.string()) + " && " + shell_quoted(SB_EXECUTABLE);
-  for (const std::string& arg : args) command += " " + shell_quoted(arg);
-  command += " >" + shell_quoted((capture / "out").string()) + " 2>" + shell_quoted((capture / "err").string());
-  const int raw = std::system(command.c_str());
-  Outcome o;
-  if (WIFEXITED(raw)) o.status = WEXITSTATUS(raw);
-  o.out = slurp(capture / "out");
-  o.err = slurp(capture / "err");
-  return o;
-}
 
 /// The embedded scenario written by `sources`, compiled by `compile`, then
 /// inspected and plotted once for the whole suite.

@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "compiler/binary_decoder.h"
-#include "test_support.h"
+#include "tests/program_runner.h"
+#include "tests/test_support.h"
 
 namespace sb {
 namespace {
@@ -31,12 +32,8 @@ constexpr const char* kProgramName = "scenario_builder";
 constexpr const char* kTrainFile = "Firenze_Bologna_1536-.txt";
 constexpr const char* kElision = "...";
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using test::Outcome;
+using test::slurp;
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -46,12 +43,6 @@ std::vector<std::string> split_lines(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
-}
-
-std::string shell_quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
 }
 
 std::vector<std::string> words_of(const std::string& command) {
@@ -196,12 +187,6 @@ bool shows(const std::vector<std::string>& shown, const std::vector<std::string>
 // ---------------------------------------------------------------------------
 // Running the program.
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 /// A folder the program runs in, and another for its captured streams.
 class Workspace {
  public:
@@ -212,17 +197,7 @@ class Workspace {
   fs::path dir() const { return tmp_.path() / "work"; }
 
   Outcome run(const std::vector<std::string>& args) const {
-    const fs::path out = tmp_.path() / "capture" / "out";
-    const fs::path err = tmp_.path() / "capture" / "err";
-    std::string command = "cd " + shell_quoted(dir().string()) + " && " + shell_quoted(SB_EXECUTABLE);
-    for (const std::string& arg : args) command += " " + shell_quoted(arg);
-    command += " >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
-    const int raw = std::system(command.c_str());
-    Outcome o;
-    if (WIFEXITED(raw)) o.status = WEXITSTATUS(raw);
-    o.out = slurp(out);
-    o.err = slurp(err);
-    return o;
+    return test::run_program(dir(), tmp_.path() / "capture", args);
   }
 
  private:

@@ -32,6 +32,8 @@ class TrainParser {
   Flow slowdown();
   Flow abbattimento();
   Flow station();
+  void read_station_values(HeaderEntry& e);
+  void station_area(HeaderEntry& e, std::int64_t p, std::uint8_t kind, std::int64_t n);
   Flow station_track(HeaderEntry& e, std::int64_t p, std::uint8_t kind);
   void write_speed(std::int64_t index);
   void write_adhesion(std::int64_t index);
@@ -213,7 +215,15 @@ TrainParser::Flow TrainParser::station() {
   e.byte1 = kind;
   const std::int32_t n = in_.read_int32();
   if (n % 100 != 0) return stop_at(kStationLengthNotMultiple, p);
+  read_station_values(e);
+  station_area(e, p, kind, n);
+  if (n < 600) e.byte6 = 0;
+  if (station_ == 1) e.byte6 = e.byte5 = 0;
+  return station_track(e, p, kind);
+}
 
+/// Values 4 to 17 of a station line, each in the width of its field.
+void TrainParser::read_station_values(HeaderEntry& e) {
   e.byte2 = in_.read_uint8();
   e.byte6 = in_.read_uint8();
   e.byte5 = in_.read_uint8();
@@ -229,22 +239,23 @@ TrainParser::Flow TrainParser::station() {
   const std::int64_t seconds = in_.read_int32();
   e.number4 = fit32((hours * 60 + minutes) * 60 + seconds, "station time");
   e.text = in_.read_text();
+}
 
+/// The station's area (numbers 1 and 2) around position p, by kind.
+void TrainParser::station_area(HeaderEntry& e, std::int64_t p, std::uint8_t kind, std::int64_t n) {
   if (kind == 5 || kind == 6) {
-    e.number1 = fit32(std::int64_t{p} - n, "station area start");
-    e.number2 = fit32(std::int64_t{p} + 150, "station area end");
+    e.number1 = fit32(p - n, "station area start");
+    e.number2 = fit32(p + 150, "station area end");
     e.byte5 = 0;
   } else if (kind == 7 || kind == 8) {
-    e.number1 = fit32(std::int64_t{p} - n, "station area start");
-    e.number2 = fit32(std::int64_t{p} + n, "station area end");
+    e.number1 = fit32(p - n, "station area start");
+    e.number2 = fit32(p + n, "station area end");
     e.byte5 = 0;
   } else {
-    e.number1 = fit32(r(p - n / 2.0), "station area start");
-    e.number2 = fit32(r(p + n / 2.0) + (e.byte5 != 0 ? 50 : 0), "station area end");
+    e.number1 = fit32(r(static_cast<double>(p) - static_cast<double>(n) / 2.0), "station area start");
+    e.number2 = fit32(r(static_cast<double>(p) + static_cast<double>(n) / 2.0) + (e.byte5 != 0 ? 50 : 0),
+                      "station area end");
   }
-  if (n < 600) e.byte6 = 0;
-  if (station_ == 1) e.byte6 = e.byte5 = 0;
-  return station_track(e, p, kind);
 }
 
 /// Station marks and station cell, then the rules between stations.

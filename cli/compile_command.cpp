@@ -23,6 +23,10 @@ class LoggingFolder : public Folder {
     inner_.replace(name, bytes);
     written_.push_back(name);
   }
+  void replace_from(const std::string& name, const ByteSource& source) override {
+    inner_.replace_from(name, source);
+    written_.push_back(name);
+  }
   const std::vector<std::string>& written() const { return written_; }
 
  private:

@@ -54,14 +54,35 @@ std::size_t value_size(const GridValue& v) {
 
 }  // namespace
 
+void encode_line_image(const Grid& grid, const ByteSink& sink) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  constexpr std::size_t kLargestValue = 10;
+  std::string piece(kPiece, '\0');
+  std::size_t used = 0;
+  auto encode_all = [&](const std::vector<GridValue>& values) {
+    for (const GridValue& v : values) {
+      if (kPiece - used < kLargestValue) {
+        sink(std::string_view(piece.data(), used));
+        used = 0;
+      }
+      const std::size_t size = value_size(v);
+      ByteWriter w(piece.data() + used, size);
+      put_value(w, v);
+      used += size;
+    }
+  };
+  encode_all(grid.x);
+  encode_all(grid.y);
+  if (used > 0) sink(std::string_view(piece.data(), used));
+}
+
 std::string encode_line_image(const Grid& grid) {
   std::size_t size = 0;
   for (const GridValue& v : grid.x) size += value_size(v);
   for (const GridValue& v : grid.y) size += value_size(v);
-  std::string out(size, '\0');
-  ByteWriter w(out);
-  for (const GridValue& v : grid.x) put_value(w, v);
-  for (const GridValue& v : grid.y) put_value(w, v);
+  std::string out;
+  out.reserve(size);
+  encode_line_image(grid, [&out](std::string_view piece) { out.append(piece); });
   return out;
 }
 
@@ -83,7 +104,10 @@ std::string encode_track(const std::vector<TrackCell>& track) {
 
 void write_binary_files(const ScenarioModel& model, Folder& folder) {
   const ScenarioIdentity& id = model.identity;
-  if (model.compile_flag != 0) folder.replace(id.line_image_file(), encode_line_image(model.grid));
+  if (model.compile_flag != 0) {
+    // The largest grid is some 20 MB on disk: stream it rather than hold it twice.
+    folder.replace_from(id.line_image_file(), [&model](const ByteSink& sink) { encode_line_image(model.grid, sink); });
+  }
   folder.replace(id.profile_file(), encode_profile(model.header));
   folder.replace(id.track_file(), encode_track(model.track));
 }

@@ -15,6 +15,8 @@ inline constexpr std::size_t kHeaderRecordBaseSize = 34;
 
 /// All x values of points 0 to T, then all y values, each with its kind tag.
 std::string encode_line_image(const Grid& grid);
+/// The same bytes, handed to `sink` in pieces of at most 64 KiB.
+void encode_line_image(const Grid& grid, const ByteSink& sink);
 /// The 87 header entries, each 34 bytes plus its text.
 std::string encode_profile(const std::array<HeaderEntry, kHeaderEntries>& header);
 /// Cells 0 to U, 15 bytes each.

@@ -14,6 +14,7 @@ class ByteWriter {
  public:
   /// Writes into `out`, which must already have its final size.
   explicit ByteWriter(std::string& out) : p_(out.data()), end_(out.data() + out.size()) {}
+  ByteWriter(char* begin, std::size_t size) : p_(begin), end_(begin + size) {}
 
   void u8(std::uint8_t v) { put(v, 1); }
   void i16(std::int16_t v) { put(static_cast<std::uint16_t>(v), 2); }

@@ -66,14 +66,36 @@ void DiskFolder::remove(const std::string& name) {
   if (::unlink(file.c_str()) != 0 && errno != ENOENT) fail("delete", file, errno);
 }
 
+void Folder::replace_from(const std::string& name, const ByteSource& source) {
+  std::string bytes;
+  source([&bytes](std::string_view piece) { bytes.append(piece); });
+  replace(name, bytes);
+}
+
 void DiskFolder::replace(const std::string& name, std::string_view bytes) {
+  replace_from(name, [bytes](const ByteSink& sink) { sink(bytes); });
+}
+
+void DiskFolder::replace_from(const std::string& name, const ByteSource& source) {
   const auto file = path_of(name);
   // The temporary file lives in the same folder so that the rename is atomic.
   std::string temp = (path_ / ("." + name + ".XXXXXX")).string();
   int fd = ::mkstemp(temp.data());
   if (fd < 0) fail("create", file, errno);
-  bool ok = write_all(write_, fd, bytes);
-  int error = errno;
+  bool ok = true;
+  int error = 0;
+  try {
+    source([&](std::string_view piece) {
+      if (ok && !write_all(write_, fd, piece)) {
+        ok = false;
+        error = errno;
+      }
+    });
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
   if (::close(fd) != 0 && ok) {
     ok = false;
     error = errno;

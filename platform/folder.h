@@ -20,6 +20,11 @@ class PlatformFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// Receives a file's bytes piece by piece, in order.
+using ByteSink = std::function<void(std::string_view)>;
+/// Produces a file's bytes into a sink: large files need not be held whole.
+using ByteSource = std::function<void(const ByteSink&)>;
+
 /// A folder of named files, as the build sees it.
 class Folder {
  public:
@@ -32,6 +37,9 @@ class Folder {
   /// Replaces the file whole with `bytes`: an older file of that name is either
   /// left intact (on failure) or fully replaced, never truncated.
   virtual void replace(const std::string& name, std::string_view bytes) = 0;
+  /// The same, with the bytes that `source` produces. By default they are
+  /// gathered and handed to replace().
+  virtual void replace_from(const std::string& name, const ByteSource& source);
 };
 
 /// Low-level write used by DiskFolder; a seam so that tests can make writes fail.
@@ -50,6 +58,7 @@ class DiskFolder : public Folder {
   std::optional<std::string> read(const std::string& name) const override;
   void remove(const std::string& name) override;
   void replace(const std::string& name, std::string_view bytes) override;
+  void replace_from(const std::string& name, const ByteSource& source) override;
 
  private:
   std::filesystem::path path_;
@@ -84,6 +93,9 @@ class SplitFolder : public Folder {
   std::optional<std::string> read(const std::string& name) const override { return sources_.read(name); }
   void remove(const std::string& name) override { sources_.remove(name); }
   void replace(const std::string& name, std::string_view bytes) override { outputs_.replace(name, bytes); }
+  void replace_from(const std::string& name, const ByteSource& source) override {
+    outputs_.replace_from(name, source);
+  }
 
  private:
   Folder& sources_;

@@ -155,12 +155,14 @@ inline void check_written_files(Faults& f, const ScenarioModel& m, const Folder&
   try {
     const Grid grid = decode_line_image(*folder.read(id.line_image_file()), id.line_image_file());
     expect(f, grid.x == m.grid.x && grid.y == m.grid.y, "the line image does not read back as the grid");
-    const ScenarioHeader header = decode_profile(*folder.read(id.profile_file()), id.profile_file());
-    // The profile keeps only the low 16 bits of a text's length, so a text
-    // longer than that cannot come back whole.
+    // The profile keeps only the low 16 bits of a text's length, so a header
+    // with a longer text makes a profile that cannot be read back.
     const bool short_texts = std::all_of(m.header.begin(), m.header.end(),
                                          [](const HeaderEntry& e) { return e.text.size() <= 0xFFFF; });
-    if (short_texts) expect(f, header == m.header, "the profile does not read back as the header");
+    if (short_texts) {
+      expect(f, decode_profile(*folder.read(id.profile_file()), id.profile_file()) == m.header,
+             "the profile does not read back as the header");
+    }
     expect(f, decode_track(*folder.read(id.track_file()), id.track_file()) == m.track,
            "the track file does not read back as the track");
   } catch (const DecodeError& refused) {

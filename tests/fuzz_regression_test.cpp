@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -23,10 +21,10 @@ namespace sb {
 namespace {
 
 namespace fs = std::filesystem;
-using Run = std::function<fuzz::Faults(std::string_view)>;
+using TargetRun = std::function<fuzz::Faults(std::string_view)>;
 
-const std::map<std::string, Run>& targets() {
-  static const std::map<std::string, Run> runs = {
+const std::map<std::string, TargetRun>& targets() {
+  static const std::map<std::string, TargetRun> runs = {
       {"fuzz_field_reader", fuzz::run_field_reader},
       {"fuzz_line_description", fuzz::run_line_description},
       {"fuzz_train_description", fuzz::run_train_description},
@@ -41,36 +39,18 @@ const fs::path& fuzz_dir() {
   return dir;
 }
 
-struct KeptInput {
-  std::string target;
-  fs::path file;
-  std::string name;  ///< test name: kind, target and file, letters and digits only
-};
-
-std::ostream& operator<<(std::ostream& out, const KeptInput& input) { return out << input.file.string(); }
-
-std::string test_name(const std::string& kind, const std::string& target, const fs::path& file) {
-  std::string name = kind + "_" + target.substr(std::string("fuzz_").size()) + "_" + file.filename().string();
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
-}
-
-/// Every file under fuzz/corpus/<target>/ and fuzz/regressions/<target>/.
-std::vector<KeptInput> kept_inputs() {
-  std::vector<KeptInput> inputs;
+/// Every file under fuzz/corpus/<target>/ and fuzz/regressions/<target>/, as
+/// found when the test runs, so that a newly kept input is replayed at once.
+std::vector<fs::path> kept_inputs(const std::string& target) {
+  std::vector<fs::path> files;
   for (const char* kind : {"corpus", "regressions"}) {
-    for (const auto& [target, run] : targets()) {
-      const fs::path dir = fuzz_dir() / kind / target;
-      std::error_code missing;
-      for (const auto& entry : fs::directory_iterator(dir, missing)) {
-        if (entry.is_regular_file()) inputs.push_back({target, entry.path(), test_name(kind, target, entry.path())});
-      }
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(fuzz_dir() / kind / target, missing)) {
+      if (entry.is_regular_file()) files.push_back(entry.path());
     }
   }
-  std::sort(inputs.begin(), inputs.end(), [](const KeptInput& a, const KeptInput& b) { return a.name < b.name; });
-  return inputs;
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 std::string read_bytes(const fs::path& file) {
@@ -84,18 +64,23 @@ std::string joined(const fuzz::Faults& faults) {
   return out.str();
 }
 
-class FuzzReplay : public ::testing::TestWithParam<KeptInput> {};
+class FuzzReplay : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(FuzzReplay, KeepsEveryProperty) {
-  const KeptInput& input = GetParam();
-  const std::string bytes = read_bytes(input.file);
-  fuzz::Faults faults;
-  ASSERT_NO_THROW(faults = targets().at(input.target)(bytes)) << input.file;
-  EXPECT_TRUE(faults.empty()) << input.file << joined(faults);
+TEST_P(FuzzReplay, EveryKeptInputKeepsEveryProperty) {
+  const TargetRun& run = targets().at(GetParam());
+  for (const fs::path& file : kept_inputs(GetParam())) {
+    SCOPED_TRACE(file.string());
+    const std::string bytes = read_bytes(file);
+    fuzz::Faults faults;
+    EXPECT_NO_THROW(faults = run(bytes));
+    EXPECT_EQ(joined(faults), "");
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kept, FuzzReplay, ::testing::ValuesIn(kept_inputs()),
-                         [](const ::testing::TestParamInfo<KeptInput>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
+                         ::testing::Values("fuzz_field_reader", "fuzz_line_description", "fuzz_train_description",
+                                           "fuzz_compile_step", "fuzz_decoder"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param.substr(5); });
 
 // A misplaced folder would make the replay above pass on nothing.
 TEST(FuzzCorpus, EveryTargetHasSeeds) {
@@ -189,6 +174,15 @@ TEST(FuzzHarness, CompileStepInputSplitsAtTheFirstZeroByteElseAtTheMarker) {
     EXPECT_EQ(pair.train, c.train);
     EXPECT_EQ(pair.has_train, c.has_train);
   }
+}
+
+TEST(FuzzHarness, ATextTooLongForTheProfileIsNoFault) {
+  // A quote never closed runs to the end of the file: the board text is longer
+  // than the 16-bit length the profile can hold, which the format allows.
+  const std::string line = "[generale]\r\nlunghezza percorso, 10000\r\n[cartelli]\r\ncartello_indicatore, 1000, \"" +
+                           std::string(70000, 'x');
+  const std::string train = "[generale]\r\nvelocita, 0, 100\r\n[fine]\r\n";
+  EXPECT_EQ(joined(fuzz::run_compile_step(line + '\0' + train)), "");
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ sanitize: setup
 
 bench: build
 	@$(BUILD)/bench/scenario_bench
+	@bash bench/process_cost.sh $(BUILD)/scenario_builder
 
 # Each fuzz target for FUZZ_SECONDS on a working corpus in the build folder,
 # seeded from fuzz/corpus and the kept crash inputs of fuzz/regressions.

@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "cli/command.h"
-#include "cli/inspect_files.h"
+#include "cli/contents_files.h"
 #include "cli/route_svg.h"
 #include "compiler/scenario_identity.h"
 #include "driver/form1.h"

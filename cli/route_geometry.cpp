@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cli/inspect_line_image.h"
-#include "cli/inspect_track.h"
+#include "cli/contents_line_image.h"
+#include "cli/contents_track.h"
 
 namespace sb {
 

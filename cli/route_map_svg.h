@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "cli/inspect_line_image.h"
-#include "cli/inspect_profile.h"
+#include "cli/contents_line_image.h"
+#include "cli/contents_profile.h"
 #include "cli/route_geometry.h"
 #include "cli/svg_writer.h"
 

@@ -7,9 +7,9 @@
 #include <numbers>
 #include <set>
 
-#include "cli/inspect_line_image.h"
-#include "cli/inspect_profile.h"
-#include "cli/inspect_track.h"
+#include "cli/contents_line_image.h"
+#include "cli/contents_profile.h"
+#include "cli/contents_track.h"
 #include "cli/route_geometry.h"
 #include "cli/route_legend.h"
 #include "cli/route_map_svg.h"

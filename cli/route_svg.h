@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cli/inspect_files.h"
+#include "cli/contents_files.h"
 
 namespace sb {
 

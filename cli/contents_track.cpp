@@ -1,4 +1,4 @@
-#include "cli/inspect_track.h"
+#include "cli/contents_track.h"
 
 #include <array>
 #include <iomanip>

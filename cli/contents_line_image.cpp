@@ -1,4 +1,4 @@
-#include "cli/inspect_line_image.h"
+#include "cli/contents_line_image.h"
 
 #include <algorithm>
 #include <cmath>

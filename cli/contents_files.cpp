@@ -1,4 +1,4 @@
-#include "cli/inspect_files.h"
+#include "cli/contents_files.h"
 
 #include <cerrno>
 #include <cstring>

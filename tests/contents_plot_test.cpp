@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/inspect_files.h"
-#include "cli/inspect_profile.h"
+#include "cli/contents_files.h"
+#include "cli/contents_profile.h"
 #include "cli/route_geometry.h"
 #include "cli/route_map_svg.h"
 #include "cli/route_svg.h"

@@ -2,10 +2,10 @@
 #include <ostream>
 
 #include "cli/command.h"
-#include "cli/inspect_files.h"
-#include "cli/inspect_line_image.h"
-#include "cli/inspect_profile.h"
-#include "cli/inspect_track.h"
+#include "cli/contents_files.h"
+#include "cli/contents_line_image.h"
+#include "cli/contents_profile.h"
+#include "cli/contents_track.h"
 #include "driver/form1.h"
 #include "platform/folder.h"
 

@@ -1,4 +1,4 @@
-#include "cli/inspect_profile.h"
+#include "cli/contents_profile.h"
 
 #include <iomanip>
 #include <ostream>

@@ -59,19 +59,13 @@ int run_inspect(const InspectOptions& options, Console console) {
     }
     kinds.push_back(*kind);
   }
-  std::vector<DecodedFile> decoded;
-  try {
+  return run_reading_files(console.err, [&] {
+    std::vector<DecodedFile> decoded;
     for (std::size_t i = 0; i < options.files.size(); ++i)
       decoded.push_back(load_scenario_file(options.files[i], kinds[i]));
-  } catch (const DecodeError& e) {
-    console.err << e.what() << "\n";
-    return kExitFatal;
-  } catch (const PlatformFailure& e) {
-    console.err << e.what() << "\n";
-    return kExitFatal;
-  }
-  report(decoded, options.json, console.out);
-  return kExitClean;
+    report(decoded, options.json, console.out);
+    return kExitClean;
+  });
 }
 
 }  // namespace

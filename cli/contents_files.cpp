@@ -4,9 +4,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 
 #include "compiler/rounding.h"
 #include "compiler/scenario_identity.h"
+#include "driver/form1.h"
 #include "platform/folder.h"
 
 namespace sb {
@@ -95,6 +97,17 @@ ScenarioFiles load_scenario(const std::filesystem::path& dir, const std::string&
   files.track = decode(id.track_file(), decode_track);
   check_same_route(files, (dir / id.track_file()).string(), id.line_image_file());
   return files;
+}
+
+int run_reading_files(std::ostream& err, const std::function<int()>& work) {
+  try {
+    return work();
+  } catch (const DecodeError& e) {
+    err << e.what() << "\n";
+  } catch (const PlatformFailure& e) {
+    err << e.what() << "\n";
+  }
+  return kExitFatal;
 }
 
 }  // namespace sb

@@ -3,6 +3,8 @@
 // disk and decoded.
 
 #include <filesystem>
+#include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,5 +48,9 @@ struct ScenarioFiles {
 /// `dir`; throws PlatformFailure or DecodeError.
 ScenarioFiles load_scenario(const std::filesystem::path& dir, const std::string& line_name,
                             const std::string& train_number);
+
+/// Runs `work`, which reads scenario files: a file that cannot be read or
+/// decoded ends it with its one-line message on `err` and the fatal status.
+int run_reading_files(std::ostream& err, const std::function<int()>& work);
 
 }  // namespace sb

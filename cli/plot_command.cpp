@@ -42,17 +42,11 @@ int run_plot(const PlotOptions& o, Console console) {
   }
   const std::filesystem::path out = output_path(o);
   if (out.filename().empty()) return usage_error(console, "-o needs a file name, not a folder");
-  try {
+  return run_reading_files(console.err, [&] {
     write_picture(out, render_route_svg(load_scenario(o.dir, o.line_name, o.train_number)));
-  } catch (const DecodeError& e) {
-    console.err << e.what() << "\n";
-    return kExitFatal;
-  } catch (const PlatformFailure& e) {
-    console.err << e.what() << "\n";
-    return kExitFatal;
-  }
-  console.out << "wrote " << out.string() << "\n";
-  return kExitClean;
+    console.out << "wrote " << out.string() << "\n";
+    return kExitClean;
+  });
 }
 
 }  // namespace

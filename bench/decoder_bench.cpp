@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "compiler/binary_decoder.h"
+#include "format/binary_decoder.h"
 #include "compiler/compile_step.h"
 #include "large_scenario.h"
 #include "platform/folder.h"

@@ -3,10 +3,11 @@
 #include <ostream>
 
 #include "cli/command.h"
-#include "cli/contents_files.h"
-#include "cli/route_svg.h"
-#include "compiler/scenario_identity.h"
-#include "driver/form1.h"
+#include "cli/reading_files.h"
+#include "format/scenario_files.h"
+#include "views/route_svg.h"
+#include "model/scenario_identity.h"
+#include "platform/exit_status.h"
 #include "platform/folder.h"
 
 namespace sb {

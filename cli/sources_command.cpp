@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "cli/command.h"
-#include "driver/form1.h"
+#include "platform/exit_status.h"
 #include "source/line_content.h"
 #include "source/train_content.h"
 

@@ -1,10 +1,10 @@
 #include "compiler/compile_step.h"
 
-#include "compiler/binary_files.h"
+#include "format/binary_files.h"
 #include "compiler/competition_codes.h"
 #include "compiler/description_parser.h"
 #include "compiler/signalling_post_pass.h"
-#include "driver/error_report.h"
+#include "model/fatal_error.h"
 
 namespace sb {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "compiler/model.h"
+#include "model/model.h"
 #include "platform/folder.h"
 
 namespace sb {

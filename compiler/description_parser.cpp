@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "driver/error_catalogue.h"
-#include "source/field_reader.h"
+#include "model/error_catalogue.h"
+#include "compiler/field_reader.h"
 
 namespace sb {
 namespace {

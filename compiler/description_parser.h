@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "compiler/model.h"
+#include "model/model.h"
 #include "platform/folder.h"
 
 namespace sb {

@@ -1,5 +1,5 @@
 #include "compiler/placements.h"
-#include "compiler/rounding.h"
+#include "model/rounding.h"
 
 namespace sb {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "compiler/description_parser.h"
-#include "driver/error_catalogue.h"
+#include "model/error_catalogue.h"
 
 namespace sb {
 namespace {

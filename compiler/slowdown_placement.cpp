@@ -1,6 +1,6 @@
 #include "compiler/placements.h"
-#include "compiler/rounding.h"
-#include "driver/error_catalogue.h"
+#include "model/rounding.h"
+#include "model/error_catalogue.h"
 
 namespace sb {
 namespace {

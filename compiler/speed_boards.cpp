@@ -1,7 +1,7 @@
 #include "compiler/placements.h"
-#include "compiler/rounding.h"
-#include "compiler/stored_value.h"
-#include "driver/error_catalogue.h"
+#include "model/rounding.h"
+#include "model/stored_value.h"
+#include "model/error_catalogue.h"
 
 namespace sb {
 namespace {

@@ -5,10 +5,10 @@
 
 #include "compiler/description_parser.h"
 #include "compiler/placements.h"
-#include "compiler/rounding.h"
-#include "compiler/stored_value.h"
-#include "driver/error_catalogue.h"
-#include "source/field_reader.h"
+#include "model/rounding.h"
+#include "model/stored_value.h"
+#include "model/error_catalogue.h"
+#include "compiler/field_reader.h"
 
 namespace sb {
 namespace {

@@ -6,8 +6,8 @@
 #include "documents/notes_page.h"
 #include "documents/slowdown_order.h"
 #include "documents/train_card.h"
-#include "driver/error_catalogue.h"
-#include "driver/error_report.h"
+#include "model/error_catalogue.h"
+#include "model/fatal_error.h"
 #include "source/line_content.h"
 #include "source/train_content.h"
 

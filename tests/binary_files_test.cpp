@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "compiler/binary_files.h"
-#include "compiler/model.h"
-#include "compiler/scenario_identity.h"
+#include "format/binary_files.h"
+#include "model/model.h"
+#include "model/scenario_identity.h"
 #include "platform/folder.h"
 #include "tests/test_support.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "compiler/competition_codes.h"
-#include "compiler/model.h"
+#include "model/model.h"
 
 namespace sb {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "compiler/compile_step.h"
 #include "compiler/competition_codes.h"
-#include "compiler/model.h"
-#include "driver/error_report.h"
+#include "model/model.h"
+#include "model/fatal_error.h"
 #include "platform/folder.h"
 #include "tests/test_support.h"
 

@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/contents_files.h"
-#include "cli/contents_profile.h"
-#include "cli/route_geometry.h"
-#include "cli/route_map_svg.h"
-#include "cli/route_svg.h"
-#include "cli/windows1252.h"
-#include "compiler/binary_decoder.h"
-#include "compiler/binary_files.h"
+#include "format/scenario_files.h"
+#include "views/profile_view.h"
+#include "views/route_geometry.h"
+#include "views/route_map_svg.h"
+#include "views/route_svg.h"
+#include "text/windows1252.h"
+#include "format/binary_decoder.h"
+#include "format/binary_files.h"
 #include "compiler/competition_codes.h"
 #include "tests/program_runner.h"
 #include "tests/test_support.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/diagnostic.h"
-#include "driver/error_catalogue.h"
+#include "views/diagnostic.h"
+#include "model/error_catalogue.h"
 
 namespace sb {
 namespace {

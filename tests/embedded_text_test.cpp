@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/scenario_identity.h"
+#include "model/scenario_identity.h"
 #include "documents/notes_page.h"
 #include "documents/slowdown_order.h"
 #include "documents/train_card.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "source/field_reader.h"
+#include "compiler/field_reader.h"
 
 namespace sb {
 namespace {

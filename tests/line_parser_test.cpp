@@ -11,8 +11,8 @@
 #include <string>
 
 #include "compiler/description_parser.h"
-#include "compiler/model.h"
-#include "driver/error_catalogue.h"
+#include "model/model.h"
+#include "model/error_catalogue.h"
 #include "tests/test_support.h"
 
 namespace sb {

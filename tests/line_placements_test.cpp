@@ -9,11 +9,11 @@
 #include <ostream>
 #include <string>
 
-#include "compiler/model.h"
+#include "model/model.h"
 #include "compiler/placements.h"
-#include "compiler/rounding.h"
-#include "driver/error_catalogue.h"
-#include "source/field_reader.h"
+#include "model/rounding.h"
+#include "model/error_catalogue.h"
+#include "compiler/field_reader.h"
 
 namespace sb {
 namespace {

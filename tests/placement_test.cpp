@@ -7,9 +7,9 @@
 #include <ostream>
 #include <vector>
 
-#include "compiler/model.h"
+#include "model/model.h"
 #include "compiler/placements.h"
-#include "driver/error_catalogue.h"
+#include "model/error_catalogue.h"
 
 namespace sb {
 namespace {

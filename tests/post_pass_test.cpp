@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/model.h"
+#include "model/model.h"
 #include "compiler/signalling_post_pass.h"
 #include "tests/test_support.h"
 

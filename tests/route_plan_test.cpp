@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/model.h"
+#include "model/model.h"
 #include "compiler/route_plan.h"
 #include "tests/test_support.h"
 

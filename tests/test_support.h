@@ -8,7 +8,7 @@
 
 #include "compiler/compile_step.h"
 #include "compiler/description_parser.h"
-#include "compiler/model.h"
+#include "model/model.h"
 #include "platform/folder.h"
 #include "source/line_content.h"
 #include "source/train_content.h"

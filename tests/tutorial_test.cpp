@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/binary_decoder.h"
+#include "format/binary_decoder.h"
 #include "tests/program_runner.h"
 #include "tests/test_support.h"
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "model/error_catalogue.h"
-#include "compiler/field_reader.h"
+#include "model/recorded_fault.h"
 
 namespace sb {
 namespace {
@@ -17,6 +17,9 @@ void run_time_failure(ScenarioModel& model, Folder& folder, FaultSource source) 
   }
   record_fault(model, kRunTimeFailure, std::move(source));
 }
+
+/// Comment fields passed over in a row in the body of either description.
+constexpr int kBodyComments = 2;
 
 }  // namespace
 
@@ -34,6 +37,53 @@ void memorizza_dati(ScenarioModel& model, Folder& folder) {
     // rather than write outside the track.
     run_time_failure(model, folder, {file, 0, "a position outside the track"});
   }
+}
+
+DescriptionParser::DescriptionParser(ScenarioModel& model, Folder& folder, FaultSource::File file, std::string name,
+                                     std::string bytes)
+    : m_(model), folder_(folder), file_(file), name_(std::move(name)), bytes_(std::move(bytes)), in_(bytes_) {}
+
+std::string DescriptionParser::read_token() {
+  std::string token = in_.read_text();
+  token_line_ = in_.field_line();
+  return token;
+}
+
+std::optional<std::string> DescriptionParser::next_token() {
+  if (in_.at_end()) return std::nullopt;
+  std::string token = read_token();
+  if (in_.at_end()) return std::nullopt;
+  for (int i = 0; i < kBodyComments && contains(token, "-"); ++i) {
+    token = read_token();
+    if (in_.at_end()) return std::nullopt;
+  }
+  return token;
+}
+
+Flow DescriptionParser::stop(int code) {
+  close_and_delete();
+  record_fault(m_, code, here());
+  return Flow::kStop;
+}
+
+Flow DescriptionParser::stop_at(int code, std::int64_t position) {
+  stop(code);
+  m_.error_position = static_cast<std::int32_t>(position);
+  return Flow::kStop;
+}
+
+Flow DescriptionParser::beyond_track(std::int64_t p) {
+  record_fault_at(m_, kBeyondTrack, p, here());
+  return Flow::kLeave;
+}
+
+void DescriptionParser::require_track() const {
+  if (!m_.has_track()) throw ReadFailure("no line length before this line", token_line_);
+}
+
+bool DescriptionParser::outside(std::int64_t p, std::int64_t margin) const {
+  require_track();
+  return p + margin > std::int64_t{kCellLength} * m_.track_upper;
 }
 
 }  // namespace sb

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "compiler/description_parser.h"
+#include "model/recorded_fault.h"
 #include "model/error_catalogue.h"
 
 namespace sb {
@@ -29,7 +29,7 @@ void cap_point(ScenarioModel& m, std::int64_t c) {
 }
 
 void post_pass_fault(ScenarioModel& m, int code, std::int64_t cell) {
-  record_fault_at(m, code, cell * 50, {});
+  record_fault_at(m, code, cell * kCellLength, {});
 }
 
 }  // namespace

@@ -5,37 +5,21 @@
 
 #include <array>
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "format/binary_files.h"
+#include "format/byte_reader.h"
 #include "model/model.h"
 
 namespace sb {
 
-/// The 87 header entries as the profile file holds them.
-using ScenarioHeader = std::array<HeaderEntry, kHeaderEntries>;
-
 /// The longest route a line description allows, and what it takes on disk.
 inline constexpr std::size_t kMaxGridPoints = kMaxLineLength + kTrackExtension + 1;
-inline constexpr std::size_t kMaxTrackCells = (kMaxLineLength + kTrackExtension) / 50 + 1;
+inline constexpr std::size_t kMaxTrackCells = (kMaxLineLength + kTrackExtension) / kCellLength + 1;  // an exact multiple
 /// Cell 1 carries the format stamp, so a track has at least cells 0 and 1.
 inline constexpr std::size_t kMinTrackCells = 2;
-
-/// A binary scenario file that cannot be decoded. what() is one line:
-/// "FILE: at offset N: expected ..., found ...".
-class DecodeError : public std::runtime_error {
- public:
-  DecodeError(const std::string& file, std::size_t offset, const std::string& expected, const std::string& found);
-  const std::string& file() const { return file_; }
-  std::size_t offset() const { return offset_; }
-
- private:
-  std::string file_;
-  std::size_t offset_;
-};
 
 /// The grid of a line image file: all x values, then all y values, each with
 /// its kind tag. The point count is whatever the file holds; the x and y of a

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "model/rounding.h"
+#include "model/track.h"
 #include "model/scenario_identity.h"
 #include "platform/folder.h"
 
@@ -21,7 +21,7 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 /// The track has cells 0 to r(T / 50) for the grid's points 0 to T.
 void check_same_route(const ScenarioFiles& files, const std::string& track_path, const std::string& grid_name) {
   const auto points = static_cast<std::int64_t>(files.grid.points());
-  const std::int64_t cells = r(static_cast<double>(points - 1) / 50.0) + 1;
+  const std::int64_t cells = std::int64_t{track_upper_for(points - 1)} + 1;
   if (cells == static_cast<std::int64_t>(files.track.size())) return;
   throw DecodeError(track_path, 0,
                     std::to_string(cells) + " cells to match the " + std::to_string(points) + " points of " + grid_name,

@@ -19,8 +19,4 @@ inline double round_half_even(double x) {
 /// divided or scaled, so it fits 64 bits.
 inline std::int64_t r(double x) { return static_cast<std::int64_t>(round_half_even(x)); }
 
-/// Cell index rules. Positions are whole metres; divisions are real.
-inline std::int64_t cell_after(std::int64_t p) { return r(static_cast<double>(p) / 50.0 + 1.0); }
-inline std::int64_t cell_at(std::int64_t p) { return r(static_cast<double>(p) / 50.0); }
-
 }  // namespace sb

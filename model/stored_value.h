@@ -1,6 +1,7 @@
 #pragma once
 // Storing a computed value into a model field of fixed width. A value that does
-// not fit is a run-time failure of the description being read (code 25).
+// not fit is a run-time failure of the description being read (code 25), except
+// in the fields that keep only their low bits.
 
 #include <cstdint>
 #include <limits>
@@ -29,5 +30,9 @@ inline std::int16_t fit16(std::int64_t v, const char* what) {
 inline std::uint8_t fit8(std::int64_t v, const char* what) {
   return static_cast<std::uint8_t>(checked(v, 0, 255, what));
 }
+
+/// Low 16 and 8 bits of a value, where the model keeps only those.
+inline std::int16_t low16(std::int64_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
+inline std::uint8_t low8(std::int64_t v) { return static_cast<std::uint8_t>(v); }
 
 }  // namespace sb

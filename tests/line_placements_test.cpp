@@ -246,7 +246,7 @@ TEST(LinePlacements, SpeedBoardWords) {
     ScenarioModel m = with_track(40);
     std::int32_t vas = c.vas, vbs = c.vbs, vcs = c.vcs, ss = c.strisces;
     std::int32_t vad = c.vad, vbd = c.vbd, vcd = c.vcd, sd = c.strisced;
-    memo_indicatori_v_max(m, 1000, vas, vbs, vcs, ss, vad, vbd, vcd, sd);
+    memo_indicatori_v_max(m, {1000, vas, vbs, vcs, ss, vad, vbd, vcd, sd});
     EXPECT_EQ(m.error_code, 0);
     const TrackCell& cell = m.cell(21);
     EXPECT_EQ(cell.type, kSpeedBoard);
@@ -273,7 +273,7 @@ TEST(LinePlacements, SpeedBoardTargetCell) {
     before.gradient = 105;
     m.cell(21) = before;
     std::int32_t vas = 110, vbs = 0, vcs = 0, ss = 0, vad = 0, vbd = 0, vcd = 0, sd = 0;
-    memo_indicatori_v_max(m, 1000, vas, vbs, vcs, ss, vad, vbd, vcd, sd);
+    memo_indicatori_v_max(m, {1000, vas, vbs, vcs, ss, vad, vbd, vcd, sd});
     EXPECT_EQ(m.error_position, 777);
     if (type == kEmptyCell || type == kMountainMarker) {
       EXPECT_EQ(m.error_code, 0);
@@ -292,10 +292,10 @@ TEST(LinePlacements, SpeedBoardTargetCell) {
 TEST(LinePlacements, SpeedBoardWordOutside16Bits) {
   ScenarioModel m = with_track(40);
   std::int32_t vas = 100, vbs = 2000, vcs = 0, ss = 0, vad = 0, vbd = 0, vcd = 0, sd = 0;
-  EXPECT_THROW(memo_indicatori_v_max(m, 1000, vas, vbs, vcs, ss, vad, vbd, vcd, sd), ReadFailure);
+  EXPECT_THROW(memo_indicatori_v_max(m, {1000, vas, vbs, vcs, ss, vad, vbd, vcd, sd}), ReadFailure);
   std::int32_t small = -1639;  // -32780
   ScenarioModel n = with_track(40);
-  EXPECT_THROW(memo_indicatori_v_max(n, 1000, small, vcs, vcs, ss, vad, vbd, vcd, sd), ReadFailure);
+  EXPECT_THROW(memo_indicatori_v_max(n, {1000, small, vcs, vcs, ss, vad, vbd, vcd, sd}), ReadFailure);
 }
 
 }  // namespace

@@ -23,19 +23,23 @@ ScenarioModel empty_track() {
   return m;
 }
 
-/// The eleven values of a signal line, passed by reference as the parser does.
+/// The eleven values of a signal line; the placement may change its time.
 struct Signal {
   std::int32_t posizione = 1050;
   std::int32_t sx = 1, s1 = 5, s2 = 1, s3 = 0, rapp = 0, dx = 0, d1 = 0, d2 = 0, d3 = 0, tempo = 0;
 
-  void place(ScenarioModel& m) { memo_segnale(m, posizione, sx, s1, s2, s3, rapp, dx, d1, d2, d3, tempo); }
+  void place(ScenarioModel& m) {
+    SignalValues v{posizione, sx, s1, s2, s3, rapp, dx, d1, d2, d3, tempo};
+    memo_segnale(m, v);
+    tempo = v.tempo;
+  }
 };
 
 /// The six values of a slowdown line.
 struct Slowdown {
   std::int32_t x = 2000, v = 30, l = 500, f_tt = 0, f_ta = 0, d_v = 0;
 
-  void place(ScenarioModel& m) { memo_rallentamento(m, x, v, l, f_tt, f_ta, d_v); }
+  void place(ScenarioModel& m) { memo_rallentamento(m, {x, v, l, f_tt, f_ta, d_v}); }
 };
 
 // ---------------------------------------------------------------- signals

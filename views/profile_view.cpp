@@ -115,7 +115,8 @@ std::vector<StationInfo> list_stations(const ScenarioHeader& header) {
   std::vector<StationInfo> stations;
   for (int j = 1; j < below_boards && entry(header, j) != HeaderEntry{}; ++j) {
     const HeaderEntry& e = entry(header, j);
-    stations.push_back({j, e.text, e.byte1, e.number3, e.number1, e.number2, e.number4});
+    namespace f = station_field;
+    stations.push_back({j, e.*f::name, e.*f::kind, e.*f::position, e.*f::area_start, e.*f::area_end, e.*f::time});
   }
   return stations;
 }

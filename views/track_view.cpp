@@ -9,8 +9,8 @@
 namespace sb {
 namespace {
 
-constexpr int kGradientZero = 100;            ///< stored gradient of a level cell
-constexpr std::size_t kWarningDistance = 24;  ///< cells from a slowdown warning to its start
+/// Cells from a slowdown warning to its start.
+constexpr auto kWarningStep = static_cast<std::size_t>(kWarningCells);
 
 struct ProfileField {
   const char* key;    ///< JSON key
@@ -176,7 +176,7 @@ std::vector<CellRun> runs_of(const std::vector<TrackCell>& track, std::uint8_t T
 
 std::optional<int> gradient_per_mille(int raw) {
   if (raw == 0) return std::nullopt;
-  return raw - kGradientZero;
+  return gradient_of(raw);
 }
 
 std::vector<Slowdown> find_slowdowns(const std::vector<TrackCell>& track) {
@@ -187,7 +187,7 @@ std::vector<Slowdown> find_slowdowns(const std::vector<TrackCell>& track) {
     for (std::size_t k = i + 1; k < track.size() && !s.end; ++k) {
       if (track[k].type == kSlowdownEnd) s.end = k;
     }
-    if (i >= kWarningDistance && track[i - kWarningDistance].type == kSlowdownWarning) s.warning = i - kWarningDistance;
+    if (i >= kWarningStep && track[i - kWarningStep].type == kSlowdownWarning) s.warning = i - kWarningStep;
     found.push_back(s);
   }
   return found;

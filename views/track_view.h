@@ -14,8 +14,6 @@
 
 namespace sb {
 
-inline constexpr int kCellLength = 50;  ///< metres of route per track cell
-
 /// "signal", "slowdown end", …; a type without a name is shown by its number.
 std::string cell_type_name(std::uint8_t type);
 
@@ -35,7 +33,7 @@ std::vector<CellRun> runs_of(const std::vector<TrackCell>& track, std::uint8_t T
 /// that was never filled.
 std::optional<int> gradient_per_mille(int raw);
 /// Speed limit in km/h of a stored speed-limit byte.
-inline int speed_kmh(int raw) { return raw * 5; }
+inline int speed_kmh(int raw) { return speed_of(raw); }
 
 /// One slowdown: its start cell, the first end cell after it, and its warning
 /// cell 24 cells (1200 m) before the start when there is one.

@@ -31,7 +31,4 @@ class Form1 {
   ScenarioModel model_;
 };
 
-/// One line describing a recorded fault: code, meaning, error position.
-std::string recorded_fault_line(const ScenarioModel& model);
-
 }  // namespace sb

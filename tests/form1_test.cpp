@@ -85,7 +85,7 @@ TEST(Form1, RecordedFaultWritesTheFilesAndWarnsOnce) {
   EXPECT_EQ(form.model().error_code, 16);
   ASSERT_EQ(platform.shown.size(), 2u);
   EXPECT_EQ(platform.shown[1],
-            "report:warning: error 16: signal on an occupied cell (error position 1050 m)");
+            "report:warning: error 16: signal on an occupied cell (position 1050 m)");
   for (const auto& name : binary_files()) EXPECT_TRUE(folder.exists(name)) << name;
 }
 

@@ -30,6 +30,8 @@ std::string format_diagnostic(const Diagnostic& d) {
   return text + " [" + error_help_anchor(d.code) + "]";
 }
 
+std::string format_warning(const Diagnostic& d) { return "warning: " + d.message; }
+
 std::string error_help_anchor(int code) { return "docs/errors.md#error-" + std::to_string(code); }
 
 }  // namespace sb

@@ -26,6 +26,9 @@ Diagnostic diagnose(const ScenarioModel& model, const std::string& line_file, co
 /// when the fault has no place in a file.
 std::string format_diagnostic(const Diagnostic& d);
 
+/// "warning: error N: ...": the fault of a build that still wrote its files.
+std::string format_warning(const Diagnostic& d);
+
 /// Where the guide explains a code.
 std::string error_help_anchor(int code);
 

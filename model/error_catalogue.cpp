@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "views/svg_writer.h"
+
 namespace sb {
 namespace {
 

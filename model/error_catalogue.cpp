@@ -3,8 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "views/svg_writer.h"
-
 namespace sb {
 namespace {
 

@@ -1,6 +1,7 @@
+#include <ostream>
+
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
-#include <ostream>
 
 #include "cli/command.h"
 #include "driver/compile_scenario.h"
@@ -83,8 +84,7 @@ Command compile_command() {
           [](CLI::App& sub, Console console) {
             auto o = std::make_shared<CompileOptions>();
             sub.add_option("LINE_FILE", o->request.line_file, "line description (NAME_linea.txt)")->required();
-            sub.add_option("TRAIN_FILE", o->request.train_file, "train description (NAME_NUMBER-.txt)")
-                ->required();
+            sub.add_option("TRAIN_FILE", o->request.train_file, "train description (NAME_NUMBER-.txt)")->required();
             sub.add_option("--line-name", o->line_name, "line name (default: from LINE_FILE)");
             sub.add_option("--train-number", o->train_number, "train number (default: from TRAIN_FILE)");
             sub.add_option("--out", o->request.out_dir, "folder for the binary files (default: .)");

@@ -1,14 +1,15 @@
-#include <CLI/CLI.hpp>
 #include <ostream>
+
+#include <CLI/CLI.hpp>
 
 #include "cli/command.h"
 #include "cli/reading_files.h"
 #include "format/scenario_files.h"
+#include "platform/exit_status.h"
+#include "platform/folder.h"
 #include "views/line_image_view.h"
 #include "views/profile_view.h"
 #include "views/track_view.h"
-#include "platform/exit_status.h"
-#include "platform/folder.h"
 
 namespace sb {
 namespace {

@@ -1,14 +1,15 @@
-#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <ostream>
+
+#include <CLI/CLI.hpp>
 
 #include "cli/command.h"
 #include "cli/reading_files.h"
 #include "format/scenario_files.h"
-#include "views/route_svg.h"
 #include "model/scenario_identity.h"
 #include "platform/exit_status.h"
 #include "platform/folder.h"
+#include "views/route_svg.h"
 
 namespace sb {
 namespace {

@@ -1,6 +1,7 @@
-#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <ostream>
+
+#include <CLI/CLI.hpp>
 
 #include "cli/command.h"
 #include "platform/exit_status.h"

@@ -1,9 +1,9 @@
 #include "compiler/compile_step.h"
 
-#include "format/binary_files.h"
 #include "compiler/competition_codes.h"
 #include "compiler/description_parser.h"
 #include "compiler/signalling_post_pass.h"
+#include "format/binary_files.h"
 #include "model/fatal_error.h"
 
 namespace sb {

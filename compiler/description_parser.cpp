@@ -11,8 +11,7 @@ namespace {
 /// The failure handler: every description that still exists is deleted (the
 /// line description first) and code 25 recorded with what went wrong.
 void run_time_failure(ScenarioModel& model, Folder& folder, FaultSource source) {
-  for (const std::string& name :
-       {model.identity.line_description_file(), model.identity.train_description_file()}) {
+  for (const std::string& name : {model.identity.line_description_file(), model.identity.train_description_file()}) {
     if (folder.exists(name)) folder.remove(name);
   }
   record_fault(model, kRunTimeFailure, std::move(source));

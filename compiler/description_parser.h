@@ -42,8 +42,7 @@ enum class Flow {
 class DescriptionParser {
  protected:
   /// `name` is the description's file name in `folder`, deleted when the parse stops.
-  DescriptionParser(ScenarioModel& model, Folder& folder, FaultSource::File file, std::string name,
-                    std::string bytes);
+  DescriptionParser(ScenarioModel& model, Folder& folder, FaultSource::File file, std::string name, std::string bytes);
 
   /// Runs `parse`; a failure raised without a line (a value that did not fit
   /// its field) gets the line of the keyword being read.

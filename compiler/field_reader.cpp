@@ -45,9 +45,7 @@ bool parse_number(std::string_view text, std::int64_t& value) {
 
 void FieldReader::fail(const std::string& what) const { throw ReadFailure(what, field_line_); }
 
-bool FieldReader::at_line_end() const {
-  return !at_end() && (bytes_[pos_] == '\r' || bytes_[pos_] == '\n');
-}
+bool FieldReader::at_line_end() const { return !at_end() && (bytes_[pos_] == '\r' || bytes_[pos_] == '\n'); }
 
 void FieldReader::skip_blanks() {
   while (!at_end() && is_blank(bytes_[pos_])) ++pos_;
@@ -123,20 +121,18 @@ std::int64_t FieldReader::read_number(std::int64_t min, std::int64_t max, const 
     if (!at_end() && (bytes_[pos_] == ',' || at_line_end())) consume_delimiter();
   }
   if (value < min || value > max) {
-    fail("the value " + std::to_string(value) + " does not fit a " + kind + " field (" + std::to_string(min) +
-         " to " + std::to_string(max) + ")");
+    fail("the value " + std::to_string(value) + " does not fit a " + kind + " field (" + std::to_string(min) + " to " +
+         std::to_string(max) + ")");
   }
   return value;
 }
 
 std::int32_t FieldReader::read_int32() {
-  return static_cast<std::int32_t>(read_number(std::numeric_limits<std::int32_t>::min(),
-                                               std::numeric_limits<std::int32_t>::max(), "32-bit"));
+  return static_cast<std::int32_t>(
+      read_number(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), "32-bit"));
 }
 
-std::int16_t FieldReader::read_int16() {
-  return static_cast<std::int16_t>(read_number(-32768, 32767, "16-bit"));
-}
+std::int16_t FieldReader::read_int16() { return static_cast<std::int16_t>(read_number(-32768, 32767, "16-bit")); }
 
 std::uint8_t FieldReader::read_uint8() { return static_cast<std::uint8_t>(read_number(0, 255, "8-bit")); }
 

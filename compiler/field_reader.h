@@ -52,8 +52,6 @@ class FieldReader {
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 /// True when `text` contains `part`.
-inline bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
+inline bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 }  // namespace sb

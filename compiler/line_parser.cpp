@@ -134,11 +134,16 @@ bool LineParser::repetition(const std::string& lower_token) {
   e.number1 = in_.read_int32();
   e.number2 = in_.read_int32();
   int code = 0;
-  if (e.number1 % kCellLength != 0) code = kRepetitionStartNotMultiple;
-  else if (e.number2 % kCellLength != 0) code = kRepetitionEndNotMultiple;
-  else if (contains(lower_token, "4")) e.number3 = 4;
-  else if (contains(lower_token, "9")) e.number3 = 9;
-  else code = kRepetitionWithoutCodes;
+  if (e.number1 % kCellLength != 0)
+    code = kRepetitionStartNotMultiple;
+  else if (e.number2 % kCellLength != 0)
+    code = kRepetitionEndNotMultiple;
+  else if (contains(lower_token, "4"))
+    e.number3 = 4;
+  else if (contains(lower_token, "9"))
+    e.number3 = 9;
+  else
+    code = kRepetitionWithoutCodes;
   if (code != 0) {
     close_and_delete();
     record_fault(m_, code, here());
@@ -235,8 +240,8 @@ Flow LineParser::mountain() {
 Flow LineParser::speed_board() {
   const std::int32_t p = in_.read_int32();
   SpeedBoardValues board{.posizione = p};
-  for (std::int32_t* v : {&board.vas, &board.vbs, &board.vcs, &board.strisces, &board.vad, &board.vbd, &board.vcd,
-                          &board.strisced}) {
+  for (std::int32_t* v :
+       {&board.vas, &board.vbs, &board.vcs, &board.strisces, &board.vad, &board.vbd, &board.vcd, &board.strisced}) {
     *v = in_.read_int32();
   }
   if (outside(p) || cell_after(p) < 0) return beyond_track(p);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "views/diagnostic.h"
 #include "model/model.h"
+#include "views/diagnostic.h"
 
 namespace sb {
 
@@ -23,7 +23,7 @@ struct CompileRequest {
 struct CompileResult {
   int exit_status = 0;
   ScenarioModel model;
-  std::optional<int> fatal;  ///< 1250 or 1251
+  std::optional<int> fatal;          ///< 1250 or 1251
   std::vector<std::string> outputs;  ///< binary files written, in writing order
   std::string message;
   std::optional<Diagnostic> diagnostic;

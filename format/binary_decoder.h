@@ -17,7 +17,8 @@ namespace sb {
 
 /// The longest route a line description allows, and what it takes on disk.
 inline constexpr std::size_t kMaxGridPoints = kMaxLineLength + kTrackExtension + 1;
-inline constexpr std::size_t kMaxTrackCells = (kMaxLineLength + kTrackExtension) / kCellLength + 1;  // an exact multiple
+inline constexpr std::size_t kMaxTrackCells =
+    (kMaxLineLength + kTrackExtension) / kCellLength + 1;  // an exact multiple
 /// Cell 1 carries the format stamp, so a track has at least cells 0 and 1.
 inline constexpr std::size_t kMinTrackCells = 2;
 

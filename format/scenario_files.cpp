@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "model/track.h"
 #include "model/scenario_identity.h"
+#include "model/track.h"
 #include "platform/folder.h"
 
 namespace sb {
@@ -32,12 +32,9 @@ void check_same_route(const ScenarioFiles& files, const std::string& track_path,
 
 std::string_view kind_name(FileKind kind) {
   switch (kind) {
-    case FileKind::kTrack:
-      return "track";
-    case FileKind::kProfile:
-      return "profile";
-    case FileKind::kLineImage:
-      return "line-image";
+    case FileKind::kTrack: return "track";
+    case FileKind::kProfile: return "profile";
+    case FileKind::kLineImage: return "line-image";
   }
   return "";
 }
@@ -72,12 +69,9 @@ std::string read_binary_file(const std::filesystem::path& path) {
 DecodedFile load_scenario_file(const std::string& path, FileKind kind) {
   const std::string bytes = read_binary_file(path);
   switch (kind) {
-    case FileKind::kTrack:
-      return {path, kind, decode_track(bytes, path)};
-    case FileKind::kProfile:
-      return {path, kind, decode_profile(bytes, path)};
-    case FileKind::kLineImage:
-      break;
+    case FileKind::kTrack: return {path, kind, decode_track(bytes, path)};
+    case FileKind::kProfile: return {path, kind, decode_profile(bytes, path)};
+    case FileKind::kLineImage: break;
   }
   return {path, kind, decode_line_image(bytes, path)};
 }

@@ -9,8 +9,7 @@ namespace sb {
 /// Raised by `errore`; the driver shows " Errore n. " + number and ends the run.
 class FatalError : public std::runtime_error {
  public:
-  explicit FatalError(const std::string& number)
-      : std::runtime_error(" Errore n. " + number), number_(number) {}
+  explicit FatalError(const std::string& number) : std::runtime_error(" Errore n. " + number), number_(number) {}
   /// The error number as decimal digits.
   const std::string& number() const { return number_; }
 

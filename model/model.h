@@ -22,7 +22,7 @@ inline constexpr std::int32_t kTrackExtension = 7000;  ///< route length = line 
 struct FaultSource {
   enum class File : std::uint8_t { kNone, kLine, kTrain };
   File file = File::kNone;
-  int line = 0;  ///< 1-based line of the description, 0 when none
+  int line = 0;        ///< 1-based line of the description, 0 when none
   std::string detail;  ///< what went wrong, for a run-time failure
 };
 

@@ -13,8 +13,8 @@ namespace sb {
 
 inline std::int64_t checked(std::int64_t v, std::int64_t min, std::int64_t max, const char* what) {
   if (v < min || v > max) {
-    throw ReadFailure(std::string(what) + " " + std::to_string(v) + " does not fit its field (" +
-                          std::to_string(min) + " to " + std::to_string(max) + ")",
+    throw ReadFailure(std::string(what) + " " + std::to_string(v) + " does not fit its field (" + std::to_string(min) +
+                          " to " + std::to_string(max) + ")",
                       0);
   }
   return v;

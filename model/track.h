@@ -43,9 +43,7 @@ struct TrackCell {
 };
 
 /// Free cells accept a placement: nothing there, or only a mountain marker.
-inline bool is_free(const TrackCell& cell) {
-  return cell.type == kEmptyCell || cell.type == kMountainMarker;
-}
+inline bool is_free(const TrackCell& cell) { return cell.type == kEmptyCell || cell.type == kMountainMarker; }
 
 /// Metres of route per track cell.
 inline constexpr std::int32_t kCellLength = 50;

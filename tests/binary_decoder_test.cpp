@@ -2,7 +2,7 @@
 // back unchanged, and a damaged file is refused with its name and offset,
 // never read out of range.
 
-#include <gtest/gtest.h>
+#include "format/binary_decoder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "format/binary_decoder.h"
+#include <gtest/gtest.h>
+
 #include "format/binary_files.h"
 #include "model/model.h"
 #include "model/scenario_identity.h"

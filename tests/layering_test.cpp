@@ -2,8 +2,6 @@
 // This test reads every #include of the program's own folders against the
 // table below, so a wrong include fails the suite instead of tangling the tree.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +9,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace sb {
 namespace {
@@ -79,8 +79,8 @@ std::vector<std::string> violations(const std::string& layer) {
   for (const fs::path& file : code_files(source_dir() / layer)) {
     for (const Include& inc : project_includes(file)) {
       if (inc.folder == layer || allowed.count(inc.folder) != 0) continue;
-      found.push_back(fs::relative(inc.file, source_dir()).string() + ":" + std::to_string(inc.line) +
-                      " includes " + inc.folder + "/, which " + layer + "/ may not use");
+      found.push_back(fs::relative(inc.file, source_dir()).string() + ":" + std::to_string(inc.line) + " includes " +
+                      inc.folder + "/, which " + layer + "/ may not use");
     }
   }
   return found;

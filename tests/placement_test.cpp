@@ -1,15 +1,15 @@
 // Signal and slowdown placement, on a hand-made track: which cells they take,
 // what they write there, and what they refuse.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <ostream>
 #include <vector>
 
-#include "model/model.h"
+#include <gtest/gtest.h>
+
 #include "compiler/placements.h"
 #include "model/error_catalogue.h"
+#include "model/model.h"
 
 namespace sb {
 namespace {
@@ -87,8 +87,16 @@ TEST(SignalPlacement, PacksBothGroupsIntoTheFourWords) {
 
 TEST(SignalPlacement, WordsKeepTheirLow16BitsOnOverflow) {
   ScenarioModel m = empty_track();
-  Signal s{.posizione = 1050, .sx = 2, .s1 = 4000, .s2 = -4000, .s3 = 3276, .rapp = 7000, .dx = 1,
-           .d1 = 7, .d2 = -1, .d3 = 8};
+  Signal s{.posizione = 1050,
+           .sx = 2,
+           .s1 = 4000,
+           .s2 = -4000,
+           .s3 = 3276,
+           .rapp = 7000,
+           .dx = 1,
+           .d1 = 7,
+           .d2 = -1,
+           .d3 = 8};
   s.place(m);
   ASSERT_EQ(m.error_code, 0);
   const TrackCell& c = m.cell(22);
@@ -130,13 +138,12 @@ TEST_P(SignalTempo, IsRaisedBelow101AndStoredOnlyForSx2) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignalTempo,
-                         ::testing::Values(TempoCase{2, 0, 0, 0}, TempoCase{2, 1, 101, 101},
-                                           TempoCase{2, 50, 101, 101}, TempoCase{2, 100, 101, 101},
-                                           TempoCase{2, 101, 101, 101}, TempoCase{2, 230, 230, 230},
-                                           TempoCase{2, 255, 255, 255}, TempoCase{2, 300, 300, 44},
-                                           TempoCase{2, -5, -5, 251}, TempoCase{1, 230, 230, 0},
-                                           TempoCase{1, 50, 101, 0}, TempoCase{0, 230, 230, 0},
-                                           TempoCase{3, 230, 230, 0}));
+                         ::testing::Values(TempoCase{2, 0, 0, 0}, TempoCase{2, 1, 101, 101}, TempoCase{2, 50, 101, 101},
+                                           TempoCase{2, 100, 101, 101}, TempoCase{2, 101, 101, 101},
+                                           TempoCase{2, 230, 230, 230}, TempoCase{2, 255, 255, 255},
+                                           TempoCase{2, 300, 300, 44}, TempoCase{2, -5, -5, 251},
+                                           TempoCase{1, 230, 230, 0}, TempoCase{1, 50, 101, 0},
+                                           TempoCase{0, 230, 230, 0}, TempoCase{3, 230, 230, 0}));
 
 TEST(SignalPlacement, MarksAreWrittenWhateverTheCellHolds) {
   ScenarioModel m = empty_track();
@@ -158,8 +165,8 @@ TEST(SignalPlacement, MarksAreWrittenWhateverTheCellHolds) {
 
 TEST(SignalPlacement, ReplacesAMountainMarkerAndKeepsTheStretchFields) {
   ScenarioModel m = empty_track();
-  m.cell(22) = TrackCell{.type = kMountainMarker, .mountain_kind = 2, .speed_limit = 24, .gradient = 105,
-                         .adhesion = 100};
+  m.cell(22) =
+      TrackCell{.type = kMountainMarker, .mountain_kind = 2, .speed_limit = 24, .gradient = 105, .adhesion = 100};
   Signal s;
   s.place(m);
   ASSERT_EQ(m.error_code, 0);

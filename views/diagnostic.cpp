@@ -1,7 +1,7 @@
 #include "views/diagnostic.h"
 
-#include "text/windows1252.h"
 #include "model/error_catalogue.h"
+#include "text/windows1252.h"
 
 namespace sb {
 

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "text/windows1252.h"
 #include "compiler/competition_codes.h"
+#include "text/windows1252.h"
 
 namespace sb {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "views/svg_writer.h"
 #include "model/model.h"
+#include "views/svg_writer.h"
 
 namespace sb {
 namespace {
@@ -26,23 +26,15 @@ const MarkerStyle& marker_style(Marker marker) { return kStyles[static_cast<std:
 
 std::optional<Marker> marker_for_cell(std::uint8_t type) {
   switch (type) {
-    case kSignal:
-      return Marker::kSignal;
-    case kSlowdownWarning:
-      return Marker::kSlowdownWarning;
-    case kSlowdownStart:
-      return Marker::kSlowdownStart;
-    case kSlowdownEnd:
-      return Marker::kSlowdownEnd;
+    case kSignal: return Marker::kSignal;
+    case kSlowdownWarning: return Marker::kSlowdownWarning;
+    case kSlowdownStart: return Marker::kSlowdownStart;
+    case kSlowdownEnd: return Marker::kSlowdownEnd;
     case kAbbattimento:
-    case kAbbattimentoNoValue:
-      return Marker::kAbbattimento;
-    case kSpeedBoard:
-      return Marker::kSpeedBoard;
-    case kIndicationBoard:
-      return Marker::kIndicationBoard;
-    default:
-      return std::nullopt;
+    case kAbbattimentoNoValue: return Marker::kAbbattimento;
+    case kSpeedBoard: return Marker::kSpeedBoard;
+    case kIndicationBoard: return Marker::kIndicationBoard;
+    default: return std::nullopt;
   }
 }
 

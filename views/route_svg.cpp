@@ -7,15 +7,15 @@
 #include <numbers>
 #include <set>
 
+#include "text/windows1252.h"
 #include "views/line_image_view.h"
 #include "views/profile_view.h"
-#include "views/track_view.h"
 #include "views/route_geometry.h"
 #include "views/route_legend.h"
 #include "views/route_map_svg.h"
 #include "views/route_markers.h"
 #include "views/svg_writer.h"
-#include "text/windows1252.h"
+#include "views/track_view.h"
 
 namespace sb {
 namespace {

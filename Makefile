@@ -14,7 +14,7 @@ setup-test:
 	@bash scripts/setup test
 
 configure: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 
 # `make run` builds only the program it runs; the tests and benchmarks are
 # built by `make test`.
@@ -22,7 +22,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target scenario_builder
 
 build-all: setup-test
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSB_REQUIRE_TESTS=ON >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSB_REQUIRE_TESTS=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build

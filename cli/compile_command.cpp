@@ -1,27 +1,11 @@
 #include <ostream>
 
-#include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
-
 #include "cli/command.h"
 #include "driver/compile_scenario.h"
 #include "platform/exit_status.h"
 
 namespace sb {
 namespace {
-
-nlohmann::ordered_json to_json(const CompileResult& r) {
-  nlohmann::ordered_json source = {{"file", nullptr}, {"line", nullptr}};
-  if (r.diagnostic && r.model.fault_source.file == FaultSource::File::kLine) source["file"] = "line";
-  if (r.diagnostic && r.model.fault_source.file == FaultSource::File::kTrain) source["file"] = "train";
-  if (r.diagnostic && r.diagnostic->line) source["line"] = *r.diagnostic->line;
-  return {{"error_code", r.model.error_code},
-          {"error_position", r.model.error_position},
-          {"fatal", r.fatal ? nlohmann::ordered_json(*r.fatal) : nlohmann::ordered_json(nullptr)},
-          {"message", r.message},
-          {"source", source},
-          {"outputs", r.outputs}};
-}
 
 struct CompileOptions {
   CompileRequest request;
@@ -67,8 +51,7 @@ int run_compile(CompileOptions options, Console console) {
   if (int status = resolve_identity(options, console); status != kExitClean) return status;
   const CompileResult r = compile_scenario(options.request);
   if (options.json) {
-    // A path that is not UTF-8 must not stop the report.
-    console.out << to_json(r).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    console.out << compile_report_json(r) << "\n";
   } else if (r.exit_status == kExitClean) {
     console.out << r.message << "\n";
   } else {
@@ -81,14 +64,14 @@ int run_compile(CompileOptions options, Console console) {
 
 Command compile_command() {
   return {"compile", "Compile a line and a train description into the three binary files",
-          [](CLI::App& sub, Console console) {
+          [](Arguments& args, Console console) {
             auto o = std::make_shared<CompileOptions>();
-            sub.add_option("LINE_FILE", o->request.line_file, "line description (NAME_linea.txt)")->required();
-            sub.add_option("TRAIN_FILE", o->request.train_file, "train description (NAME_NUMBER-.txt)")->required();
-            sub.add_option("--line-name", o->line_name, "line name (default: from LINE_FILE)");
-            sub.add_option("--train-number", o->train_number, "train number (default: from TRAIN_FILE)");
-            sub.add_option("--out", o->request.out_dir, "folder for the binary files (default: .)");
-            sub.add_flag("--json", o->json, "print one JSON object with the result");
+            args.required("LINE_FILE", o->request.line_file, "line description (NAME_linea.txt)");
+            args.required("TRAIN_FILE", o->request.train_file, "train description (NAME_NUMBER-.txt)");
+            args.option("--line-name", o->line_name, "line name (default: from LINE_FILE)");
+            args.option("--train-number", o->train_number, "train number (default: from TRAIN_FILE)");
+            args.option("--out", o->request.out_dir, "folder for the binary files (default: .)");
+            args.flag("--json", o->json, "print one JSON object with the result");
             return [o, console] { return run_compile(*o, console); };
           }};
 }

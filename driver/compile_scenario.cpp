@@ -1,11 +1,26 @@
 #include "driver/compile_scenario.h"
 
+#include <nlohmann/json.hpp>
+
 #include "compiler/compile_step.h"
 #include "model/fatal_error.h"
 #include "platform/exit_status.h"
 
 namespace sb {
 namespace {
+
+nlohmann::ordered_json report(const CompileResult& r) {
+  nlohmann::ordered_json source = {{"file", nullptr}, {"line", nullptr}};
+  if (r.diagnostic && r.model.fault_source.file == FaultSource::File::kLine) source["file"] = "line";
+  if (r.diagnostic && r.model.fault_source.file == FaultSource::File::kTrain) source["file"] = "train";
+  if (r.diagnostic && r.diagnostic->line) source["line"] = *r.diagnostic->line;
+  return {{"error_code", r.model.error_code},
+          {"error_position", r.model.error_position},
+          {"fatal", r.fatal ? nlohmann::ordered_json(*r.fatal) : nlohmann::ordered_json(nullptr)},
+          {"message", r.message},
+          {"source", source},
+          {"outputs", r.outputs}};
+}
 
 /// Remembers which files were written, in order, for the report.
 class LoggingFolder : public Folder {
@@ -124,6 +139,11 @@ CompileResult compile_scenario(const CompileRequest& request) {
   }
   finish(r, request);
   return r;
+}
+
+std::string compile_report_json(const CompileResult& r) {
+  // A path that is not UTF-8 must not stop the report.
+  return report(r).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace sb

@@ -38,4 +38,8 @@ std::optional<std::string> train_number_from_file(const std::string& path);
 /// The request's name and number must already be valid.
 CompileResult compile_scenario(const CompileRequest& request);
 
+/// The result as one JSON object on one line: error_code, error_position,
+/// fatal, message, source {file, line} and outputs.
+std::string compile_report_json(const CompileResult& result);
+
 }  // namespace sb

@@ -33,6 +33,7 @@
 #include "views/route_geometry.h"
 #include "views/route_map_svg.h"
 #include "views/route_svg.h"
+#include "views/view_json.h"
 
 namespace sb {
 namespace {

@@ -1,4 +1,5 @@
 #include "views/line_image_view.h"
+#include "views/view_json.h"
 
 #include <algorithm>
 #include <cmath>

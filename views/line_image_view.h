@@ -6,7 +6,6 @@
 #include <iosfwd>
 #include <string>
 
-#include <nlohmann/json.hpp>
 
 #include "model/model.h"
 
@@ -28,6 +27,5 @@ struct GridSummary {
 GridSummary summarize_grid(const Grid& grid);
 
 void print_line_image(std::ostream& out, const std::string& path, const Grid& grid);
-nlohmann::ordered_json line_image_json(const std::string& path, const Grid& grid);
 
 }  // namespace sb

@@ -6,6 +6,7 @@
 
 #include "compiler/competition_codes.h"
 #include "text/windows1252.h"
+#include "views/view_json.h"
 
 namespace sb {
 namespace {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 
 #include "format/binary_decoder.h"
 
@@ -44,6 +43,5 @@ std::string clock_text(std::int32_t seconds);
 std::int32_t expected_weighted_code(const ScenarioHeader& header);
 
 void print_profile(std::ostream& out, const std::string& path, const ScenarioHeader& header);
-nlohmann::ordered_json profile_json(const std::string& path, const ScenarioHeader& header);
 
 }  // namespace sb

@@ -1,4 +1,5 @@
 #include "views/track_view.h"
+#include "views/view_json.h"
 
 #include <array>
 #include <iomanip>

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 
 #include "model/model.h"
 
@@ -51,6 +50,5 @@ std::int16_t track_format_stamp(const std::vector<TrackCell>& track);
 std::int16_t track_competition_code(const std::vector<TrackCell>& track);
 
 void print_track(std::ostream& out, const std::string& path, const std::vector<TrackCell>& track);
-nlohmann::ordered_json track_json(const std::string& path, const std::vector<TrackCell>& track);
 
 }  // namespace sb

@@ -34,10 +34,10 @@ const std::map<std::string, std::set<std::string>>& may_use() {
   return table;
 }
 
-/// Folders that hold no program code of their own.
-const std::set<std::string>& outside_the_program() {
-  static const std::set<std::string> folders = {"tests", "bench", "fuzz", "docs", "scripts", "build"};
-  return folders;
+/// Folders that hold no program code of their own; build folders are named build*.
+bool outside_the_program(const std::string& folder) {
+  static const std::set<std::string> folders = {"tests", "bench", "fuzz", "docs", "scripts", "node_modules"};
+  return folders.count(folder) != 0 || folder.rfind("build", 0) == 0;
 }
 
 const fs::path& source_dir() {
@@ -98,7 +98,7 @@ TEST(Layering, EveryIncludePointsDown) {
 TEST(Layering, EveryFolderOfCodeIsALayer) {
   for (const auto& entry : fs::directory_iterator(source_dir())) {
     const std::string name = entry.path().filename().string();
-    if (!entry.is_directory() || name.front() == '.' || outside_the_program().count(name) != 0) continue;
+    if (!entry.is_directory() || name.front() == '.' || outside_the_program(name)) continue;
     if (code_files(entry.path()).empty()) continue;
     EXPECT_EQ(may_use().count(name), 1u) << name << "/ holds code but is not in the layer table";
   }

@@ -22,13 +22,13 @@ constexpr int kBodyComments = 2;
 
 }  // namespace
 
-void memorizza_dati(ScenarioModel& model, Folder& folder) {
+void memorizza_dati(ScenarioModel& model, Folder& folder, Provenance* provenance) {
   auto file = FaultSource::File::kLine;
   try {
     LineHandover handover;
-    if (!parse_line_description(model, folder, handover)) return;
+    if (!parse_line_description(model, folder, handover, provenance)) return;
     file = FaultSource::File::kTrain;
-    parse_train_description(model, folder, handover);
+    parse_train_description(model, folder, handover, provenance);
   } catch (const ReadFailure& failure) {
     run_time_failure(model, folder, {file, failure.line(), failure.what()});
   } catch (const std::out_of_range& failure) {
@@ -39,8 +39,19 @@ void memorizza_dati(ScenarioModel& model, Folder& folder) {
 }
 
 DescriptionParser::DescriptionParser(ScenarioModel& model, Folder& folder, FaultSource::File file, std::string name,
-                                     std::string bytes)
-    : m_(model), folder_(folder), file_(file), name_(std::move(name)), bytes_(std::move(bytes)), in_(bytes_) {}
+                                     std::string bytes, Provenance* provenance)
+    : m_(model),
+      folder_(folder),
+      provenance_(provenance),
+      file_(file),
+      name_(std::move(name)),
+      bytes_(std::move(bytes)),
+      in_(bytes_) {}
+
+SourceLine DescriptionParser::source_here() const {
+  const auto origin = file_ == FaultSource::File::kLine ? SourceLine::Origin::kLine : SourceLine::Origin::kTrain;
+  return {origin, token_line_};
+}
 
 std::string DescriptionParser::read_token() {
   std::string token = in_.read_text();

@@ -1,5 +1,6 @@
 // The line half of `memorizza_dati`: general section, body, after the body.
 
+#include <algorithm>
 #include <optional>
 
 #include "compiler/description_parser.h"
@@ -17,9 +18,10 @@ constexpr int kGeneralSectionComments = 10;
 
 class LineParser : DescriptionParser {
  public:
-  LineParser(ScenarioModel& model, Folder& folder, LineHandover& handover, std::string bytes)
+  LineParser(ScenarioModel& model, Folder& folder, LineHandover& handover, std::string bytes,
+             Provenance* provenance)
       : DescriptionParser(model, folder, FaultSource::File::kLine, model.identity.line_description_file(),
-                          std::move(bytes)),
+                          std::move(bytes), provenance),
         handover_(handover) {}
 
   bool run();
@@ -46,6 +48,7 @@ class LineParser : DescriptionParser {
   LineHandover& handover_;
   std::int64_t gradient_fill_ = 0;
   std::int32_t current_gradient_ = 0;
+  SourceLine gradient_source_;  ///< the line of the gradient in force
   std::int64_t grid_metre_ = 2;
 };
 
@@ -81,7 +84,7 @@ bool LineParser::general_section() {
     for (int i = 0; i < kGeneralSectionComments; ++i) {
       if (contains(token, "-")) token = read_token();
     }
-    if (!general_keyword(token)) return false;
+    if (!setting([&] { return general_keyword(token); })) return false;
     const auto first = token.find_first_not_of(" \t");
     const bool comment = first != std::string::npos && token[first] == '-';
     if (!comment && contains(token, "[") && contains(token, "]")) return true;
@@ -189,6 +192,7 @@ Flow LineParser::body_keyword(const std::string& token) {
 void LineParser::write_gradient(std::int64_t index) {
   if (!m_.in_track(index)) throw ReadFailure("gradient fill beyond the end of the track", token_line_);
   m_.cell(index).gradient = fit8(stored_gradient(current_gradient_), "gradient + 100");
+  credit(index, CellPart::kGradient, gradient_source_);
 }
 
 Flow LineParser::gradient() {
@@ -202,6 +206,7 @@ Flow LineParser::gradient() {
     } while (gradient_fill_ < n);
   }
   current_gradient_ = g;
+  gradient_source_ = source_here();
   return Flow::kNext;
 }
 
@@ -221,7 +226,10 @@ Flow LineParser::curve(const std::string& lower_token) {
   }
   if (contains(lower_token, "s")) k = -k;
   if (std::int64_t{s} + l > m_.route_length) return stop_at(kCurveBeyondRoute, s);
-  if (!draw_curve(m_.grid, grid_metre_, s, l, k)) return stop(kCurveWithoutClass);
+  const std::int64_t first = std::max<std::int64_t>(grid_metre_, std::int64_t{s} + 1);
+  const bool drawn = draw_curve(m_.grid, grid_metre_, s, l, k);
+  if (provenance_ != nullptr && grid_metre_ > first) provenance_->curves.push_back({first, grid_metre_ - 1, source_here()});
+  if (!drawn) return stop(kCurveWithoutClass);
   return Flow::kNext;
 }
 
@@ -233,8 +241,12 @@ Flow LineParser::mountain() {
   if (m_.mountain_count >= kMountainCapacity || r(end / static_cast<double>(kCellLength) - 1.0) > m_.track_upper) {
     return stop_at(kMountainOutOfBounds, start);
   }
-  memo_montagna(m_, start, end, kind);
-  return Flow::kNext;
+  const std::int64_t first = cell_at(start);
+  const std::int64_t last = r(end / static_cast<double>(kCellLength) - 1.0);
+  return watching(first, last, [&] {
+    memo_montagna(m_, start, end, kind);
+    return Flow::kNext;
+  });
 }
 
 Flow LineParser::speed_board() {
@@ -245,9 +257,11 @@ Flow LineParser::speed_board() {
     *v = in_.read_int32();
   }
   if (outside(p) || cell_after(p) < 0) return beyond_track(p);
-  memo_indicatori_v_max(m_, board);
-  if (m_.error_code > 0) return stop_at(m_.error_code, p);
-  return Flow::kNext;
+  const std::int64_t c = cell_after(p);
+  return watching(c, c, [&] {
+    memo_indicatori_v_max(m_, board);
+    return m_.error_code > 0 ? stop_at(m_.error_code, p) : Flow::kNext;
+  });
 }
 
 Flow LineParser::indication_board() {
@@ -260,6 +274,8 @@ Flow LineParser::indication_board() {
   cell.type = kIndicationBoard;
   cell.word1 = static_cast<std::int16_t>(handover_.board_slot);
   m_.header[static_cast<std::size_t>(handover_.board_slot)].text = std::move(text);
+  credit(cell_after(p), CellPart::kObject, source_here());
+  credit_entry(handover_.board_slot, source_here());
   --handover_.board_slot;
   return Flow::kNext;
 }
@@ -276,7 +292,7 @@ void LineParser::after_body() {
 
 }  // namespace
 
-bool parse_line_description(ScenarioModel& model, Folder& folder, LineHandover& handover) {
+bool parse_line_description(ScenarioModel& model, Folder& folder, LineHandover& handover, Provenance* provenance) {
   model.header[kLineEntry].text = model.identity.line_name;
   model.header[kRepetitionEntry].text = model.identity.train_number;
   const std::string name = model.identity.line_description_file();
@@ -285,7 +301,7 @@ bool parse_line_description(ScenarioModel& model, Folder& folder, LineHandover& 
     record_fault(model, kNoLineDescription, {});
     return false;
   }
-  LineParser parser(model, folder, handover, std::move(*bytes));
+  LineParser parser(model, folder, handover, std::move(*bytes), provenance);
   return parser.run();
 }
 

@@ -1,6 +1,7 @@
 // The train half of `memorizza_dati`: make-up, clock, profiles, stations,
 // signals, slowdowns and abbattimento points.
 
+#include <algorithm>
 #include <optional>
 
 #include "compiler/description_parser.h"
@@ -27,9 +28,10 @@ constexpr std::int64_t kStationGap = 350;
 
 class TrainParser : DescriptionParser {
  public:
-  TrainParser(ScenarioModel& model, Folder& folder, const LineHandover& handover, std::string bytes)
+  TrainParser(ScenarioModel& model, Folder& folder, const LineHandover& handover, std::string bytes,
+              Provenance* provenance)
       : DescriptionParser(model, folder, FaultSource::File::kTrain, model.identity.train_description_file(),
-                          std::move(bytes)),
+                          std::move(bytes), provenance),
         board_slot_(handover.board_slot) {}
 
   void run();
@@ -57,6 +59,8 @@ class TrainParser : DescriptionParser {
   std::int64_t adhesion_fill_ = 0;
   std::int32_t speed_ = 0;  ///< speed in force, km/h
   std::int32_t adhesion_ = 0;
+  SourceLine speed_source_;  ///< the lines of the speed and adhesion in force
+  SourceLine adhesion_source_;
 };
 
 void TrainParser::run() {
@@ -66,7 +70,7 @@ void TrainParser::run() {
 void TrainParser::parse() {
   find_start();
   while (auto token = next_token()) {
-    Flow flow = keyword(*token);
+    Flow flow = setting([&] { return keyword(*token); });
     if (flow == Flow::kStop) return;
     if (flow == Flow::kLeave) break;
   }
@@ -104,11 +108,13 @@ Flow TrainParser::keyword(const std::string& token) {
 
 void TrainParser::write_speed(std::int64_t index) {
   m_.cell(index).speed_limit = fit8(stored_speed(speed_), "speed / 5");
+  credit(index, CellPart::kSpeed, speed_source_);
 }
 
 void TrainParser::write_adhesion(std::int64_t index) {
   if (!m_.in_track(index)) throw ReadFailure("adhesion fill beyond the end of the track", token_line_);
   m_.cell(index).adhesion = low8(adhesion_);
+  credit(index, CellPart::kAdhesion, adhesion_source_);
 }
 
 Flow TrainParser::speed_point() {
@@ -123,6 +129,7 @@ Flow TrainParser::speed_point() {
     } while (speed_fill_ < n);
   }
   speed_ = v;
+  speed_source_ = source_here();
   return Flow::kNext;
 }
 
@@ -137,6 +144,7 @@ Flow TrainParser::adhesion_point() {
     } while (adhesion_fill_ < n);
   }
   adhesion_ = a;
+  adhesion_source_ = source_here();
   return Flow::kNext;
 }
 
@@ -146,19 +154,26 @@ Flow TrainParser::signal() {
     *v = in_.read_int32();
   }
   if (outside(s.posizione) || cell_after(s.posizione) < 0) return beyond_track(s.posizione);
-  memo_segnale(m_, s);
-  // An earlier code, even one left by the line half, also stops here.
-  if (m_.error_code > 0) return stop_at(m_.error_code, s.posizione);
-  return Flow::kNext;
+  const std::int64_t c = cell_after(s.posizione);
+  return watching(c - 8, c, [&] {
+    memo_segnale(m_, s);
+    // An earlier code, even one left by the line half, also stops here.
+    return m_.error_code > 0 ? stop_at(m_.error_code, s.posizione) : Flow::kNext;
+  });
 }
 
 Flow TrainParser::slowdown() {
   SlowdownValues s;
   for (std::int32_t* v : {&s.x, &s.v, &s.l, &s.f_tt, &s.f_ta, &s.d_v}) *v = in_.read_int32();
   if (outside(s.x) || cell_after(s.x) < 0) return beyond_track(s.x);
-  memo_rallentamento(m_, s);
-  if (m_.error_code > 0) return stop_at(m_.error_code, s.x);
-  return Flow::kNext;
+  // Approach cells, warning, start and end, whatever the sign of the length.
+  const std::int64_t approach = cell_at(std::int64_t{s.x} - kWarningDistance) - 3;
+  const std::int64_t start = cell_after(s.x);
+  const std::int64_t end = cell_after(std::int64_t{s.x} + s.l);
+  return watching(std::min({approach, start, end}), std::max(start, end), [&] {
+    memo_rallentamento(m_, s);
+    return m_.error_code > 0 ? stop_at(m_.error_code, s.x) : Flow::kNext;
+  });
 }
 
 Flow TrainParser::abbattimento() {
@@ -174,12 +189,14 @@ Flow TrainParser::abbattimento() {
   } else {
     cell.type = kAbbattimentoNoValue;
   }
+  credit(c, CellPart::kObject, source_here());
   return Flow::kNext;
 }
 
 Flow TrainParser::station() {
   namespace f = station_field;
   HeaderEntry& e = m_.header[static_cast<std::size_t>(station_)];
+  credit_entry(station_, source_here());
   const std::int32_t p = in_.read_int32();
   e.*f::position = p;
   if (outside(p, kStationMargin)) return beyond_track(p);
@@ -240,7 +257,9 @@ Flow TrainParser::station_track(HeaderEntry& e, std::int64_t p, std::uint8_t kin
   if (on_track && kind != 5 && kind != 6) {
     for (int i = 1; i <= 4; ++i) {
       const double y = end_cell - i;
-      if (y > 1) m_.cell(r(y)).approach_mark = static_cast<std::uint8_t>(kStationMarkCode * 10 + i);
+      if (y <= 1) continue;
+      m_.cell(r(y)).approach_mark = static_cast<std::uint8_t>(kStationMarkCode * 10 + i);
+      credit(r(y), CellPart::kMark, source_here());
     }
   }
   if (on_track) {
@@ -248,6 +267,7 @@ Flow TrainParser::station_track(HeaderEntry& e, std::int64_t p, std::uint8_t kin
     TrackCell& cell = m_.cell(r(end_cell));
     cell.type = kStationCell;
     cell.word1 = static_cast<std::int16_t>(station_);
+    credit(r(end_cell), CellPart::kObject, source_here());
   }
   const std::int64_t start = e.*station_field::area_start;
   if (station_ > kFirstStationEntry && start - kStationGap < m_.header[station_ - 1].*station_field::area_end) {
@@ -277,11 +297,12 @@ void TrainParser::after_loop() {
 
 }  // namespace
 
-void parse_train_description(ScenarioModel& model, Folder& folder, const LineHandover& handover) {
+void parse_train_description(ScenarioModel& model, Folder& folder, const LineHandover& handover,
+                             Provenance* provenance) {
   const std::string name = model.identity.train_description_file();
   std::optional<std::string> bytes = folder.read(name);
   if (!bytes) throw ReadFailure("no train description file '" + name + "'", 0);
-  TrainParser parser(model, folder, handover, std::move(*bytes));
+  TrainParser parser(model, folder, handover, std::move(*bytes), provenance);
   parser.run();
 }
 

@@ -1,10 +1,10 @@
 #include "cli/command_line.h"
 
-#include <climits>
 #include <memory>
 #include <ostream>
 
 #include <CLI/CLI.hpp>
+#include <climits>
 
 #include "cli/command.h"
 #include "driver/form1.h"
@@ -35,7 +35,7 @@ bool is_safe_file_component(std::string_view text) {
 }
 
 std::vector<Command> all_commands() {
-  return {compile_command(), sources_command(), inspect_command(), plot_command()};
+  return {compile_command(), check_command(), explain_command(), sources_command(), inspect_command(), plot_command()};
 }
 
 namespace {
@@ -86,7 +86,7 @@ constexpr const char* kDescription =
     "in the folder that holds the program.";
 
 constexpr const char* kFooter =
-    "Exit status: 0 clean, 1 fatal error, 2 usage error, 3 a fault was recorded.\n"
+    "Exit status: 0 clean, 1 fatal error, 2 usage error, 3 a fault was recorded (check: an error found).\n"
     "Guides: docs/formats.md (description formats), docs/errors.md (error codes),\n"
     "docs/tutorial.md (a worked example).";
 

@@ -44,14 +44,6 @@ class LoggingFolder : public Folder {
   std::vector<std::string> written_;
 };
 
-std::string read_input(const std::string& path) {
-  const std::filesystem::path p(path);
-  DiskFolder folder(p.parent_path().empty() ? "." : p.parent_path());
-  std::optional<std::string> bytes = folder.read(p.filename().string());
-  if (!bytes) throw PlatformFailure("cannot read '" + path + "': No such file");
-  return *bytes;
-}
-
 int count_cells(const ScenarioModel& model, std::uint8_t type) {
   int n = 0;
   for (const TrackCell& c : model.track) n += c.type == type;
@@ -70,10 +62,11 @@ std::string summary(const CompileResult& r, const std::filesystem::path& out_dir
          " stations, " + std::to_string(count_cells(r.model, kSignal)) + " signals";
 }
 
-void finish(CompileResult& r, const CompileRequest& request) {
+void finish(CompileResult& r, const CompileRequest& request, const DescriptionTexts& texts,
+            const Provenance& provenance) {
   if (r.model.error_code != 0) {
-    r.diagnostic = diagnose(r.model, request.line_file, request.train_file);
-    r.message = format_diagnostic(*r.diagnostic);
+    r.diagnostic = diagnose(r.model, texts, &provenance);
+    r.message = diagnostic_headline(*r.diagnostic);
     r.exit_status = kExitRecorded;
   } else {
     r.message = summary(r, request.out_dir);
@@ -82,6 +75,14 @@ void finish(CompileResult& r, const CompileRequest& request) {
 }
 
 }  // namespace
+
+std::string read_description(const std::string& path) {
+  const std::filesystem::path p(path);
+  DiskFolder folder(p.parent_path().empty() ? "." : p.parent_path());
+  std::optional<std::string> bytes = folder.read(p.filename().string());
+  if (!bytes) throw PlatformFailure("cannot read '" + path + "': No such file");
+  return *bytes;
+}
 
 std::optional<std::string> line_name_from_file(const std::string& path) {
   const std::string name = std::filesystem::path(path).filename().string();
@@ -107,17 +108,27 @@ std::optional<std::string> train_number_from_file(const std::string& path) {
 CompileResult compile_scenario(const CompileRequest& request) {
   CompileResult r;
   r.model.identity = {request.line_name, request.train_number};
+  std::string line_text;
+  std::string train_text;
+  Provenance provenance;
+  Warnings warnings;
+  const auto texts = [&] { return DescriptionTexts{request.line_file, request.train_file, line_text, train_text}; };
+  const auto warn = [&] {
+    for (const Warning& w : warnings) r.warnings.push_back(diagnose_warning(w, texts()));
+  };
   try {
+    line_text = read_description(request.line_file);
+    train_text = read_description(request.train_file);
     // Working copies: the parsers delete what they read, never the originals.
     MemoryFolder sources;
-    sources.replace(r.model.identity.line_description_file(), read_input(request.line_file));
-    sources.replace(r.model.identity.train_description_file(), read_input(request.train_file));
+    sources.replace(r.model.identity.line_description_file(), line_text);
+    sources.replace(r.model.identity.train_description_file(), train_text);
     std::filesystem::create_directories(request.out_dir);
     DiskFolder out(request.out_dir);
     LoggingFolder logged(out);
     SplitFolder folder(sources, logged);
     try {
-      memorizza_percorso(r.model, 1, folder);
+      memorizza_percorso(r.model, 1, folder, BuildRecord{&provenance, &warnings});
     } catch (...) {
       r.outputs = logged.written();
       throw;
@@ -125,8 +136,10 @@ CompileResult compile_scenario(const CompileRequest& request) {
     r.outputs = logged.written();
   } catch (const FatalError& fatal) {
     r.fatal = std::stoi(fatal.number());
+    r.fatal_diagnostic = diagnose_stamp(*r.fatal, r.model, texts(), &provenance);
     r.message = fatal.what();
     r.exit_status = kExitFatal;
+    warn();
     return r;
   } catch (const PlatformFailure& failure) {
     r.message = failure.what();
@@ -137,7 +150,8 @@ CompileResult compile_scenario(const CompileRequest& request) {
     r.exit_status = kExitFatal;
     return r;
   }
-  finish(r, request);
+  warn();
+  finish(r, request, texts(), provenance);
   return r;
 }
 

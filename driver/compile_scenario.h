@@ -25,8 +25,10 @@ struct CompileResult {
   ScenarioModel model;
   std::optional<int> fatal;          ///< 1250 or 1251
   std::vector<std::string> outputs;  ///< binary files written, in writing order
-  std::string message;
+  std::string message;               ///< one line: the summary, the diagnostic's first line, or the failure
   std::optional<Diagnostic> diagnostic;
+  std::optional<Diagnostic> fatal_diagnostic;  ///< what lay in the place of a stamp
+  std::vector<Diagnostic> warnings;            ///< never change the result
 };
 
 /// NAME of a line file named NAME_linea.txt, or nothing.
@@ -37,6 +39,9 @@ std::optional<std::string> train_number_from_file(const std::string& path);
 /// Compiles two descriptions read from disk; the originals are never touched.
 /// The request's name and number must already be valid.
 CompileResult compile_scenario(const CompileRequest& request);
+
+/// A description read whole from disk; a PlatformFailure names the file when it cannot be.
+std::string read_description(const std::string& path);
 
 /// The result as one JSON object on one line: error_code, error_position,
 /// fatal, message, source {file, line} and outputs.

@@ -259,8 +259,21 @@ TEST(Tutorial, ExamplesAddAStationAndASignalThatFirstCollidesThenFits) {
   const Outcome refused = ws.run(compile);
   EXPECT_EQ(refused.status, 3);
   EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err, std::string(kTrainFile) + ":" + std::to_string(signal_line - edited.begin() + 1) +
-                             ": error 16: signal on an occupied cell (position 22650 m) [docs/errors.md#error-16]\n");
+  const int line = static_cast<int>(signal_line - edited.begin()) + 1;
+  const auto station_line = std::find_if(
+      edited.begin(), edited.end(), [](const std::string& l) { return l.find("LA BRIGLIA") != std::string::npos; });
+  ASSERT_NE(station_line, edited.end());
+  // The place with the column of the position, the line with a caret under
+  // it, the station that took the cell with its own line, and the fix.
+  const std::vector<std::string> said = split_lines(refused.err);
+  ASSERT_EQ(said.size(), 5u) << refused.err;
+  EXPECT_EQ(said[0], std::string(kTrainFile) + ":" + std::to_string(line) +
+                         ":12: error 16: signal on an occupied cell (position 22650 m) [docs/errors.md#error-16]");
+  EXPECT_EQ(said[1], " " + std::to_string(line) + " | " + *signal_line);
+  EXPECT_EQ(said[2], "    |            ^~~~~");
+  EXPECT_EQ(said[3], "note: cell 454 is taken by the station LA BRIGLIA, train file line " +
+                         std::to_string(station_line - edited.begin() + 1));
+  EXPECT_TRUE(said[4].starts_with("help: A signal at p takes cell p/50 + 1.")) << said[4];
 
   // Moved past the station area, it compiles cleanly.
   ASSERT_TRUE(apply_edit(ws.dir(), kEdits[2]));

@@ -217,7 +217,8 @@ void DescriptionParser::keyword_read(bool acted, std::string_view hint) {
     acted_keyword_ = token_;
     return;
   }
-  if (blank_only(token_) || contains(token_, "-") || section_line(token_)) return;
+  if (blank_only(token_) || contains(token_, "-") || section_line(token_) || passed_line_ == token_line_) return;
+  passed_line_ = token_line_;
   if (acted_line_ == token_line_ && looks_like_a_value(token_)) {
     warn(kWarnPassedOver, {0},
          "'" + shown(token_) + "' is one value more than the '" + shown(acted_keyword_) +

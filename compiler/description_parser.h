@@ -176,7 +176,8 @@ class DescriptionParser {
  private:
   /// The settings read once, by name, with the line that set them.
   std::vector<std::pair<std::string, int>> settings_;
-  int acted_line_ = 0;  ///< line of the last keyword that acted, for a field passed over after it
+  int acted_line_ = 0;   ///< line of the last keyword that acted, for a field passed over after it
+  int passed_line_ = 0;  ///< line of the last field passed over: one warning a line
   std::string acted_keyword_;
 };
 

@@ -23,6 +23,8 @@ struct FieldSpan {
   int line = 0;
   int column = 0;
   int end_column = 0;
+
+  bool operator==(const FieldSpan&) const = default;
 };
 
 /// Reads one description held in memory, field by field.

@@ -87,21 +87,20 @@ std::vector<Warning> merged(std::vector<Warning> all) {
 }  // namespace
 
 bool leave_out(std::string& text, int first, int last) {
-  std::size_t start = 0;
-  for (int n = 1; n < first; ++n) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) return false;
-    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-  }
+  std::size_t at = 0;
+  int line = 1;
   bool changed = false;
-  for (int n = first; n <= std::max(first, last) && start <= text.size(); ++n) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    changed = changed || end > start;
-    text.erase(start, end - start);
-    const std::size_t next = text.find_first_of("\r\n", start);
-    if (next == std::string::npos) break;
-    start = next + (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n' ? 2 : 1);
+  // Blanks in place of every other byte keep each line end where it was: an
+  // emptied line between a lone CR and an LF would join them into one.
+  for (; at < text.size() && line <= std::max(first, last); ++at) {
+    const char c = text[at];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+      ++line;
+    } else if (line >= first && c != ' ') {
+      text[at] = ' ';
+      changed = true;
+    }
   }
   return changed;
 }

@@ -41,9 +41,9 @@ struct CheckResult {
 /// Checks one scenario. Never writes a file.
 CheckResult check_scenario(const CheckRequest& request);
 
-/// The texts with the lines `first` to `last` of one of them emptied, their
-/// line ends kept so that every other line keeps its number and columns.
-/// Returns false when those lines were empty already.
+/// Blanks lines `first` to `last` of a description: every byte becomes a
+/// space and every line end stays, so that every other line keeps its number
+/// and columns. Returns false when those lines were blank already.
 bool leave_out(std::string& text, int first, int last);
 
 }  // namespace sb

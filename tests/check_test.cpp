@@ -318,7 +318,7 @@ TEST(Check, EveryRoundLeavesOutALineSoTheCheckEnds) {
 
 // ---- Leaving a line out ----------------------------------------------------------
 
-TEST(LeaveOut, EmptiesTheLinesAndKeepsEveryLineEnd) {
+TEST(LeaveOut, BlanksTheLinesAndKeepsEveryLineEnd) {
   struct Case {
     std::string text;
     int first, last;
@@ -326,12 +326,15 @@ TEST(LeaveOut, EmptiesTheLinesAndKeepsEveryLineEnd) {
     bool changed;
   };
   const Case cases[] = {
-      {"a\r\nbb\r\nc\r\n", 2, 2, "a\r\n\r\nc\r\n", true},
-      {"a\nbb\nc", 2, 3, "a\n\n", true},
-      {"a\rbb\rc", 1, 1, "\rbb\rc", true},
-      {"a\r\n\r\nc", 2, 2, "a\r\n\r\nc", false},
+      {"a\r\nbb\r\nc\r\n", 2, 2, "a\r\n  \r\nc\r\n", true},
+      {"a\nbb\nc", 2, 3, "a\n  \n ", true},
+      {"a\rbb\rc", 1, 1, " \rbb\rc", true},
+      {"a\r\n  \r\nc", 2, 2, "a\r\n  \r\nc", false},
       {"a\r\nb", 5, 5, "a\r\nb", false},
-      {"a\r\nbb\r\nc", 3, 3, "a\r\nbb\r\n", true},
+      {"a\r\nbb\r\nc", 3, 3, "a\r\nbb\r\n ", true},
+      // A lone CR, then a line, then an LF: the two line ends stay two.
+      {"x\r,\t\ny", 2, 2, "x\r  \ny", true},
+      {"\"q\r\nr\",z", 1, 2, "  \r\n    ", true},
   };
   for (const Case& c : cases) {
     std::string text = c.text;

@@ -3,40 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <nlohmann/json.hpp>
+#include "views/diagnostic_json.h"
 
 namespace sb {
-namespace {
 
 using Json = nlohmann::ordered_json;
 
-template <typename T>
-Json or_null(const std::optional<T>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
-
-Json diagnostic_json(const Diagnostic& d) {
-  Json notes = Json::array();
-  for (const DiagnosticNote& n : d.notes) {
-    notes.push_back({{"file", or_null(n.file)}, {"line", or_null(n.line)}, {"message", n.message}});
-  }
-  return {{"file", or_null(d.file)},
-          {"line", or_null(d.line)},
-          {"column", or_null(d.column)},
-          {"end_column", or_null(d.end_column)},
-          {"severity", d.severity == Severity::kError ? "error" : "warning"},
-          {"code", d.code},
-          {"message", d.message},
-          {"position_m", or_null(d.position_m)},
-          {"notes", notes},
-          {"help", d.help}};
-}
-
-Json diagnostics_json(const CheckReport& report) {
-  Json all = Json::array();
-  for (const Diagnostic& d : report.diagnostics) all.push_back(diagnostic_json(d));
-  return all;
-}
+namespace {
 
 /// File names the author gave may hold bytes that are not UTF-8: replace them.
 std::string dumped(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -63,10 +36,7 @@ std::string check_report_text(const CheckReport& report) {
   return out + counted(report.errors, "error") + ", " + counted(report.warnings, "warning") + "\n";
 }
 
-std::string check_report_json(const CheckReport& report) {
-  return dumped(
-      Json{{"diagnostics", diagnostics_json(report)}, {"errors", report.errors}, {"warnings", report.warnings}});
-}
+std::string check_report_json(const CheckReport& report) { return dumped(check_report_object(report)); }
 
 std::string folder_report_text(const std::vector<ScenarioReport>& scenarios) {
   std::string out;
@@ -104,7 +74,7 @@ std::string folder_report_json(const std::vector<ScenarioReport>& scenarios) {
                   {"train_file", s.train_file},
                   {"line_name", s.line_name},
                   {"train_number", s.train_number},
-                  {"diagnostics", diagnostics_json(s.report)},
+                  {"diagnostics", check_report_object(s.report)["diagnostics"]},
                   {"errors", s.report.errors},
                   {"warnings", s.report.warnings}};
     if (s.failure) entry["failure"] = *s.failure;

@@ -43,6 +43,11 @@ int run_compile(const CompileOptions& o, Console console) {
     console.err << format_diagnostic(*r.diagnostic);
   } else {
     console.err << r.message << "\n";
+    // A stamp place taken: what lies there, and the fix.
+    if (r.fatal_diagnostic) {
+      for (const DiagnosticNote& note : r.fatal_diagnostic->notes) console.err << "note: " << note.message << "\n";
+      if (!r.fatal_diagnostic->help.empty()) console.err << "help: " << r.fatal_diagnostic->help << "\n";
+    }
   }
   return r.exit_status;
 }

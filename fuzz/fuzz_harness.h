@@ -222,8 +222,10 @@ inline std::vector<std::string_view> text_lines(std::string_view text) {
 inline void check_pair(Faults& f, std::string_view line, std::string_view train, const ScenarioModel& compiled,
                        const std::optional<int>& fatal) {
   const ScenarioIdentity id = embedded_identity();
-  const CheckResult r = check_scenario(
-      {id, std::string(line), std::string(train), id.line_description_file(), id.train_description_file(), 100});
+  // Few enough faults that an input stays quick to run under the sanitizers.
+  constexpr int kCheckFaults = 25;
+  const CheckResult r = check_scenario({id, std::string(line), std::string(train), id.line_description_file(),
+                                        id.train_description_file(), kCheckFaults});
   int errors = 0;
   int warnings = 0;
   const auto line_lines = text_lines(line);

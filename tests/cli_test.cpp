@@ -303,7 +303,12 @@ TEST_P(CliFaults, StatusJsonAndDiagnostic) {
   const std::vector<std::string> said = lines_of(human.err);
   ASSERT_FALSE(said.empty());
   if (c.fatal) {
-    EXPECT_EQ(said, std::vector<std::string>{" Errore n. " + std::to_string(c.fatal)});
+    // The fatal message as the build shows it, then what took the place and the fix.
+    ASSERT_EQ(said.size(), 3u) << human.err;
+    EXPECT_EQ(said[0], " Errore n. " + std::to_string(c.fatal));
+    EXPECT_EQ(said[1].rfind("note: cell 1 is taken by the ", 0), 0u) << said[1];
+    EXPECT_TRUE(said[1].ends_with(", train file line 4")) << said[1];
+    EXPECT_EQ(said[2].rfind("help: Keep boards, slowdowns and abbattimento points out of the first 75 m", 0), 0u);
   } else {
     // The first line in the usual compiler form; then the quoted line, notes and help.
     const std::string& first = said.front();

@@ -1,5 +1,6 @@
 #include "compiler/value_checks.h"
 
+#include <cstdio>
 #include <string>
 
 #include "model/error_catalogue.h"
@@ -49,6 +50,23 @@ std::size_t utf8_sequence(std::string_view text, std::size_t at) {
     if ((byte(i) & 0xC0) != 0x80) return 0;
   }
   return length;
+}
+
+/// The character a UTF-8 sequence stands for, as Windows-1252 text when the
+/// code page has it ('À'), else by its number (U+4E2D).
+std::string meant(std::string_view sequence) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(sequence[i])); };
+  static constexpr std::uint32_t kLeadMasks[] = {0, 0, 0x1F, 0x0F, 0x07};
+  std::uint32_t code = byte(0) & kLeadMasks[sequence.size()];
+  for (std::size_t i = 1; i < sequence.size(); ++i) code = code << 6 | (byte(i) & 0x3F);
+  if (code >= 0xA0 && code <= 0xFF) return "'" + std::string(1, static_cast<char>(code)) + "'";
+  for (int c = 0x80; c < 0xA0; ++c) {
+    const std::string one(1, static_cast<char>(c));
+    if (windows1252_to_utf8(one) == sequence) return "'" + one + "'";
+  }
+  char number[16];
+  std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code));
+  return number;
 }
 
 bool undefined_in_windows1252(unsigned char c) { return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D; }
@@ -175,10 +193,12 @@ Findings check_text(std::string_view text, int value) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) continue;
     if (const std::size_t length = utf8_sequence(text, i); length > 0) {
+      // The message is Windows-1252 like the text it quotes: the bytes as the
+      // simulator shows them, and the character they meant.
       const std::string_view bytes = text.substr(i, length);
-      return {{kWarnNotWindows1252, value, value,
-               "the text holds UTF-8 bytes: '" + std::string(bytes) + "' shows as '" + windows1252_to_utf8(bytes) +
-                   "' in the simulator"}};
+      return {
+          {kWarnNotWindows1252, value, value,
+           "the text holds UTF-8 bytes: " + meant(bytes) + " shows as '" + std::string(bytes) + "' in the simulator"}};
     }
     if (undefined_in_windows1252(c)) {
       return {{kWarnNotWindows1252, value, value,

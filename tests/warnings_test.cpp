@@ -189,6 +189,26 @@ TEST(Warnings, TheEmbeddedScenarioHasNone) {
   for (const Warning& w : warnings) ADD_FAILURE() << "W" << w.number << " at line " << w.line << ": " << w.message;
 }
 
+// The message shows what the bytes meant and what the simulator shows instead.
+TEST(Warnings, Utf8TextShowsTheCharacterMeantAndWhatTheSimulatorShows) {
+  struct Case {
+    std::string name;
+    std::string said;  ///< UTF-8, as printed
+  };
+  const Case cases[] = {
+      {"CITT\xC3\x80", "the text holds UTF-8 bytes: '\xC3\x80' shows as '\xC3\x83\xE2\x82\xAC' in the simulator"},
+      {"\xE2\x82\xAC 5",
+       "the text holds UTF-8 bytes: '\xE2\x82\xAC' shows as '\xC3\xA2\xE2\x80\x9A\xC2\xAC' in the simulator"},
+      {"\xE4\xB8\xAD", "the text holds UTF-8 bytes: U+4E2D shows as '\xC3\xA4\xC2\xB8\xC2\xAD' in the simulator"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Diagnostic> found =
+        warnings_of(line_with(""), train_with(station("7, 0, 0", c.name)), kWarnNotWindows1252);
+    ASSERT_EQ(found.size(), 1u) << c.name;
+    EXPECT_EQ(found[0].message, std::string(warning_meaning(kWarnNotWindows1252)) + ": " + c.said);
+  }
+}
+
 TEST(Warnings, AStationCellNamesWhatItReplaces) {
   const WarningCase& c = kCases[13];
   ASSERT_EQ(c.number, 8);

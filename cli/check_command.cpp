@@ -28,7 +28,7 @@ int run_check_folder(const CheckOptions& o, Console console) {
   if (o.scenario.line_name || o.scenario.train_number) {
     return usage_error(console, "check", "--line-name and --train-number name one scenario, not a folder");
   }
-  return run_folder(o.scenario.paths[0], "check", o.json, o.strict, console,
+  return run_folder(o.scenario.first, "check", o.json, o.strict, console,
                     [&](const auto& scenarios) { return check_folder(scenarios, o.max, folder_threads(o.jobs)); });
 }
 
@@ -40,8 +40,8 @@ int run_check(const CheckOptions& o, Console console) {
   if (int status = resolve_identity(o.scenario, request.identity, "check", console); status != kExitClean) {
     return status;
   }
-  request.line_file = o.scenario.paths[0];
-  request.train_file = o.scenario.paths[1];
+  request.line_file = o.scenario.first;
+  request.train_file = o.scenario.second[0];
   request.max_faults = o.max;
   try {
     request.line_text = read_description(request.line_file);

@@ -21,7 +21,7 @@ int run_compile_folder(const CompileOptions& o, Console console) {
   if (o.scenario.line_name || o.scenario.train_number) {
     return usage_error(console, "compile", "--line-name and --train-number name one scenario, not a folder");
   }
-  return run_folder(o.scenario.paths[0], "compile", o.json, false, console, [&](const auto& scenarios) {
+  return run_folder(o.scenario.first, "compile", o.json, false, console, [&](const auto& scenarios) {
     return compile_folder(scenarios, o.out_dir, folder_threads(o.jobs));
   });
 }
@@ -31,8 +31,8 @@ int run_compile(const CompileOptions& o, Console console) {
   if (names_a_folder(o.scenario)) return run_compile_folder(o, console);
   ScenarioIdentity identity;
   if (int status = resolve_identity(o.scenario, identity, "compile", console); status != kExitClean) return status;
-  const CompileResult r = compile_scenario(
-      {o.scenario.paths[0], o.scenario.paths[1], identity.line_name, identity.train_number, o.out_dir});
+  const CompileResult r =
+      compile_scenario({o.scenario.first, o.scenario.second[0], identity.line_name, identity.train_number, o.out_dir});
   // Warnings never change the result; they go where a person sees them.
   for (const Diagnostic& w : r.warnings) console.err << format_diagnostic(w);
   if (o.json) {

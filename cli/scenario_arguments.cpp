@@ -13,34 +13,38 @@ int usage_error(Console console, const std::string& command, const std::string& 
   return kExitUsage;
 }
 
+std::vector<std::string> ScenarioArguments::paths() const {
+  std::vector<std::string> all = {first};
+  all.insert(all.end(), second.begin(), second.end());
+  return all;
+}
+
 void declare_scenario(Arguments& args, ScenarioArguments& scenario) {
-  args.positionals("FILES", scenario.paths, 1, 2,
-                   "LINE_FILE TRAIN_FILE: line description (NAME_linea.txt) and train description (NAME_NUMBER-.txt); "
-                   "or DIR: a folder of scenarios");
+  args.required("LINE_FILE", scenario.first, "line description (NAME_linea.txt), or a folder of scenarios");
+  args.positionals("TRAIN_FILE", scenario.second, 0, 1, "train description (NAME_NUMBER-.txt); none for a folder");
   args.option("--line-name", scenario.line_name, "line name (default: from LINE_FILE)");
   args.option("--train-number", scenario.train_number, "train number (default: from TRAIN_FILE)");
 }
 
 bool names_a_folder(const ScenarioArguments& scenario) {
   std::error_code ignored;
-  return scenario.paths.size() == 1 && std::filesystem::is_directory(scenario.paths[0], ignored);
+  return scenario.second.empty() && std::filesystem::is_directory(scenario.first, ignored);
 }
 
 int resolve_identity(const ScenarioArguments& scenario, ScenarioIdentity& identity, const std::string& command,
                      Console console) {
-  if (scenario.paths.size() != 2) {
-    return usage_error(console, command, "give a line and a train description, or one folder");
-  }
+  const std::vector<std::string> paths = scenario.paths();
+  if (paths.size() != 2) return usage_error(console, command, "give a line and a train description, or one folder");
   if (scenario.line_name) {
     identity.line_name = *scenario.line_name;
-  } else if (auto name = line_name_from_file(scenario.paths[0])) {
+  } else if (auto name = line_name_from_file(paths[0])) {
     identity.line_name = *name;
   } else {
     return usage_error(console, command, "--line-name is required: the line file is not named NAME_linea.txt");
   }
   if (scenario.train_number) {
     identity.train_number = *scenario.train_number;
-  } else if (auto number = train_number_from_file(scenario.paths[1])) {
+  } else if (auto number = train_number_from_file(paths[1])) {
     identity.train_number = *number;
   } else {
     return usage_error(console, command, "--train-number is required: the train file is not named NAME_NUMBER-.txt");

@@ -13,12 +13,15 @@ namespace sb {
 
 /// The scenario arguments as given.
 struct ScenarioArguments {
-  std::vector<std::string> paths;  ///< LINE_FILE TRAIN_FILE, or one DIR
+  std::string first;                ///< LINE_FILE, or DIR
+  std::vector<std::string> second;  ///< TRAIN_FILE, none with a DIR
+  /// The paths given, in order.
+  std::vector<std::string> paths() const;
   std::optional<std::string> line_name;
   std::optional<std::string> train_number;
 };
 
-/// Declares LINE_FILE [TRAIN_FILE], --line-name and --train-number.
+/// Declares LINE_FILE TRAIN_FILE (or DIR), --line-name and --train-number.
 void declare_scenario(Arguments& args, ScenarioArguments& scenario);
 
 /// True when the arguments name one folder.

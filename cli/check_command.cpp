@@ -43,6 +43,7 @@ int run_check(const CheckOptions& o, Console console) {
   request.line_file = o.scenario.first;
   request.train_file = o.scenario.second[0];
   request.max_faults = o.max;
+  request.route_plan = false;  // only the report is shown
   try {
     request.line_text = read_description(request.line_file);
     request.train_text = read_description(request.train_file);

@@ -50,9 +50,9 @@ void memorizza_dati(ScenarioModel& model, Folder& folder, BuildRecord record) {
   auto file = FaultSource::File::kLine;
   try {
     LineHandover handover;
-    if (!parse_line_description(model, folder, handover, record.provenance, record.warnings)) return;
+    if (!parse_line_description(model, folder, handover, record)) return;
     file = FaultSource::File::kTrain;
-    parse_train_description(model, folder, handover, record.provenance, record.warnings);
+    parse_train_description(model, folder, handover, record);
   } catch (const ReadFailure& failure) {
     FaultSource source = failure.source();
     source.file = file;

@@ -23,6 +23,10 @@ namespace sb {
 struct BuildRecord {
   Provenance* provenance = nullptr;
   Warnings* warnings = nullptr;
+  /// False: the route plan's points are not drawn and no grid is made; the
+  /// curves are still followed metre by metre, so every fault and every other
+  /// part of the model stay the same. For builds that only look for faults.
+  bool route_plan_points = true;
 };
 
 /// Working values the line half leaves for the train half.
@@ -37,12 +41,11 @@ struct LineHandover {
 /// not run); a position beyond the track only ends the line's body and returns true.
 /// Throws ReadFailure on a run-time failure. With `provenance`, records which
 /// line made what.
-bool parse_line_description(ScenarioModel& model, Folder& folder, LineHandover& handover,
-                            Provenance* provenance = nullptr, Warnings* warnings = nullptr);
+bool parse_line_description(ScenarioModel& model, Folder& folder, LineHandover& handover, BuildRecord record = {});
 
 /// The train half, run after the line half. Throws ReadFailure on a run-time failure.
 void parse_train_description(ScenarioModel& model, Folder& folder, const LineHandover& handover,
-                             Provenance* provenance = nullptr, Warnings* warnings = nullptr);
+                             BuildRecord record = {});
 
 /// Both halves, with the failure handler: a run-time failure closes the files,
 /// deletes each description that still exists and records code 25.

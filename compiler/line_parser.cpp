@@ -28,7 +28,8 @@ class LineParser : DescriptionParser {
   LineParser(ScenarioModel& model, Folder& folder, LineHandover& handover, std::string bytes, BuildRecord record)
       : DescriptionParser(model, folder, FaultSource::File::kLine, model.identity.line_description_file(),
                           std::move(bytes), record),
-        handover_(handover) {}
+        handover_(handover),
+        points_(record.route_plan_points) {}
 
   bool run();
 
@@ -54,6 +55,7 @@ class LineParser : DescriptionParser {
   void in_order(LastPosition& last, std::int64_t position, std::string_view what);
 
   LineHandover& handover_;
+  const bool points_;  ///< the route plan's points are drawn
   std::int64_t gradient_fill_ = 0;
   std::int32_t current_gradient_ = 0;
   SourceLine gradient_source_;     ///< the line of the gradient in force
@@ -167,8 +169,9 @@ bool LineParser::line_length() {
   m_.route_length = length + kTrackExtension;
   m_.track_upper = track_upper_for(m_.route_length);
   m_.track.assign(static_cast<std::size_t>(m_.track_upper) + 1, TrackCell{});
+  if (provenance_ != nullptr) provenance_->cells.assign(m_.track.size(), {});
   m_.grid = Grid{};
-  if (m_.compile_flag != 0) {
+  if (m_.compile_flag != 0 && points_) {
     m_.grid.x.assign(static_cast<std::size_t>(m_.route_length) + 1, GridValue{});
     m_.grid.y.assign(static_cast<std::size_t>(m_.route_length) + 1, GridValue{});
   }
@@ -199,10 +202,9 @@ void LineParser::between_sections() {
   gradient_fill_ = 0;
   grid_metre_ = 2;
   if (m_.compile_flag != 0) {
-    if (m_.grid.points() < 2) {
-      throw ReadFailure("no line length in the general section", token_line_).without_element();
-    }
-    start_route_plan(m_.grid);
+    // The length line makes the track and the grid together.
+    if (!m_.has_track()) throw ReadFailure("no line length in the general section", token_line_).without_element();
+    if (points_) start_route_plan(m_.grid);
   }
 }
 
@@ -306,7 +308,7 @@ Flow LineParser::curve(const std::string& lower_token) {
     return Flow::kStop;
   }
   const std::int64_t first = std::max<std::int64_t>(grid_metre_, std::int64_t{s} + 1);
-  const bool drawn = draw_curve(m_.grid, grid_metre_, s, l, k);
+  const bool drawn = points_ ? draw_curve(m_.grid, grid_metre_, s, l, k) : follow_curve(grid_metre_, s, l);
   if (provenance_ != nullptr && grid_metre_ > first)
     provenance_->curves.push_back({first, grid_metre_ - 1, source_here()});
   if (!drawn) {
@@ -400,13 +402,12 @@ void LineParser::after_body() {
   do {
     write_gradient(gradient_fill_++);
   } while (gradient_fill_ < std::int64_t{m_.track_upper} - 2);
-  if (m_.compile_flag != 0) finish_route_plan(m_.grid, grid_metre_, m_.route_length);
+  if (m_.compile_flag != 0 && points_) finish_route_plan(m_.grid, grid_metre_, m_.route_length);
 }
 
 }  // namespace
 
-bool parse_line_description(ScenarioModel& model, Folder& folder, LineHandover& handover, Provenance* provenance,
-                            Warnings* warnings) {
+bool parse_line_description(ScenarioModel& model, Folder& folder, LineHandover& handover, BuildRecord record) {
   model.header[kLineEntry].text = model.identity.line_name;
   model.header[kRepetitionEntry].text = model.identity.train_number;
   const std::string name = model.identity.line_description_file();
@@ -415,7 +416,7 @@ bool parse_line_description(ScenarioModel& model, Folder& folder, LineHandover& 
     record_fault(model, kNoLineDescription, {});
     return false;
   }
-  LineParser parser(model, folder, handover, std::move(*bytes), {provenance, warnings});
+  LineParser parser(model, folder, handover, std::move(*bytes), record);
   return parser.run();
 }
 

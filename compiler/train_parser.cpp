@@ -471,12 +471,11 @@ void TrainParser::after_loop() {
 
 }  // namespace
 
-void parse_train_description(ScenarioModel& model, Folder& folder, const LineHandover& handover, Provenance* provenance,
-                             Warnings* warnings) {
+void parse_train_description(ScenarioModel& model, Folder& folder, const LineHandover& handover, BuildRecord record) {
   const std::string name = model.identity.train_description_file();
   std::optional<std::string> bytes = folder.read(name);
   if (!bytes) throw ReadFailure("no train description file '" + name + "'", 0);
-  TrainParser parser(model, folder, handover, std::move(*bytes), {provenance, warnings});
+  TrainParser parser(model, folder, handover, std::move(*bytes), record);
   parser.run();
 }
 

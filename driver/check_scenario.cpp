@@ -21,14 +21,15 @@ struct Build {
   std::optional<int> stamp_fault;
 };
 
-Build build(const ScenarioIdentity& identity, const std::string& line_text, const std::string& train_text) {
+Build build(const ScenarioIdentity& identity, const std::string& line_text, const std::string& train_text,
+            bool route_plan) {
   Build b;
   b.model.identity = identity;
   MemoryFolder folder;
   folder.replace(identity.line_description_file(), line_text);
   folder.replace(identity.train_description_file(), train_text);
   try {
-    build_scenario(b.model, 1, folder, {&b.provenance, &b.warnings});
+    build_scenario(b.model, 1, folder, {&b.provenance, &b.warnings, route_plan});
   } catch (const FatalError& fatal) {
     b.stamp_fault = std::stoi(fatal.number());
   }
@@ -150,7 +151,7 @@ CheckResult check_scenario(const CheckRequest& request) {
   };
 
   for (bool first = true;; first = false) {
-    Build b = build(request.identity, line_text, train_text);
+    Build b = build(request.identity, line_text, train_text, first && request.route_plan);
     warnings.insert(warnings.end(), b.warnings.begin(), b.warnings.end());
     const bool stop = step(b);
     if (first) {

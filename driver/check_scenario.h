@@ -25,6 +25,9 @@ struct CheckRequest {
   std::string line_file;  ///< the names the diagnostics show
   std::string train_file;
   int max_faults = kDefaultMaxFaults;  ///< errors reported at most, and warnings at most
+  /// The first build draws the route plan's points, for a view that shows the
+  /// model; the later builds never do (they look for faults only).
+  bool route_plan = true;
 };
 
 struct CheckResult {
@@ -32,7 +35,8 @@ struct CheckResult {
   /// Why the check stopped before it ran out of faults, when a fault left
   /// nothing further to check; empty otherwise.
   std::string nothing_further;
-  /// The first build, of the descriptions as given, with its provenance.
+  /// The first build, of the descriptions as given, with its provenance (its
+  /// grid empty unless the request asked for the route plan).
   ScenarioModel model;
   Provenance provenance;
   std::optional<int> stamp_fault;  ///< 1250 or 1251, when the first build ended with one

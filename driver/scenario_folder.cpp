@@ -13,6 +13,7 @@
 #include "driver/compile_scenario.h"
 #include "platform/exit_status.h"
 #include "platform/folder.h"
+#include "platform/memory.h"
 
 namespace sb {
 namespace {
@@ -21,6 +22,7 @@ namespace fs = std::filesystem;
 
 /// Runs work(0) to work(count - 1) on up to `threads` threads.
 void run_parallel(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work) {
+  keep_freed_memory();
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     for (std::size_t i; (i = next++) < count;) work(i);
@@ -50,6 +52,7 @@ ScenarioReport check_one(const FolderScenario& s, int max_faults) {
                          report.line_file,
                          report.train_file,
                          max_faults};
+    request.route_plan = false;  // only the report is kept
     report.report = check_scenario(request).report;
   } catch (const PlatformFailure& failure) {
     report.failure = failure.what();

@@ -257,6 +257,25 @@ inline void check_pair(Faults& f, std::string_view line, std::string_view train,
   expect(f, r.model.track == compiled.track && r.model.header == compiled.header,
          "the check's first build differs from the compile step");
 }
+
+/// A build that leaves the route plan's points out finds what the compile step
+/// found: the same code, position, place, track and header.
+inline void check_without_points(Faults& f, std::string_view line, const std::string_view* train,
+                                 const ScenarioModel& compiled) {
+  ScenarioModel m = fresh_model();
+  MemoryFolder folder = folder_of(m.identity, line, train);
+  try {
+    build_scenario(m, 1, folder, BuildRecord{nullptr, nullptr, false});
+  } catch (const FatalError&) {
+  }
+  expect(f,
+         m.error_code == compiled.error_code && m.error_position == compiled.error_position &&
+             m.fault_source.line == compiled.fault_source.line && m.track == compiled.track &&
+             m.header == compiled.header,
+         "a build without the route plan's points differs: code " + std::to_string(m.error_code) + " against " +
+             std::to_string(compiled.error_code));
+  expect(f, m.grid.points() == 0, "a build without the route plan's points made a grid");
+}
 }  // namespace detail
 
 /// A sequence of field reads of the kinds the input chooses. The low four bits
@@ -389,6 +408,7 @@ inline Faults run_compile_step(std::string_view data) {
   }
 
   detail::check_parsed(f, m, folder, has_train, true);
+  detail::check_without_points(f, line, has_train ? &train : nullptr, m);
   if (has_train) {
     detail::check_pair(f, line, train, m, stamp_fault ? std::optional<int>(std::stoi(fatal_number)) : std::nullopt);
   }

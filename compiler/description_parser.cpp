@@ -223,6 +223,10 @@ void DescriptionParser::keyword_read(bool acted, std::string_view hint) {
     warn(kWarnPassedOver, {0},
          "'" + shown(token_) + "' is one value more than the '" + shown(acted_keyword_) +
              "' line takes: it is read as a keyword and passed over");
+  } else if (acted_line_ == token_line_) {
+    warn(kWarnPassedOver, {0},
+         "'" + shown(token_) + "' comes after the values the '" + shown(acted_keyword_) +
+             "' line takes: it is read as a keyword and passed over (a text that holds a comma must be quoted)");
   } else {
     warn(kWarnPassedOver, {0}, "'" + shown(token_) + "' holds no keyword: the line is passed over" + std::string(hint));
   }

@@ -18,8 +18,9 @@
 
 namespace sb {
 
-/// What a build records beside the model when asked: where each part came
-/// from, and the warnings. Either may be left out.
+/// What a build records beside the model when asked (where each part came
+/// from, the warnings; either may be left out), and whether it draws the
+/// route plan's points.
 struct BuildRecord {
   Provenance* provenance = nullptr;
   Warnings* warnings = nullptr;
@@ -154,7 +155,8 @@ class DescriptionParser {
   /// A field that holds no keyword is passed over without a word, and a comment
   /// or section line that holds one is read as a keyword: both are warned of.
   void keyword_read(bool acted, std::string_view hint = {});
-  /// A later line of a setting read once: `which` names it.
+  /// Notes a line of a setting of which only the last counts (`which` names
+  /// it), with a warning when it replaces an earlier one.
   void setting_line(std::string_view which);
 
   ScenarioModel& m_;

@@ -97,6 +97,8 @@ const WarningCase kCases[] = {
      1, kPlainLine, train_with("segnale,  1050,  1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n")},
     {"W12_OneValueTooMany", kPlainLine, train_with("velocita,  900,  120,  5\r\n"), 12, "train", 4, 24, kPlainLine,
      train_with("velocita,  900,  120,\r\n")},
+    {"W12_CommaInAnUnquotedName", kPlainLine, train_with(station("7, 0, 0", "BOLOGNA, C.LE")), 12, "train", 4, 71,
+     kPlainLine, train_with(station("7, 0, 0", "\"BOLOGNA, C.LE\""))},
     {"W12_GeneralKeywordInUpperCase",
      "[generale]\r\nlunghezza percorso, 10000\r\nSfondo uno, 1\r\n[pendenze]\r\npendenza, 0, 0\r\n[fine]\r\n",
      kPlainTrain, 12, "line", 3, 1,

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "decompiler/refusal.h"
 
@@ -58,6 +59,18 @@ std::optional<std::int64_t> group_of_mark(std::uint8_t mark, int step) {
   return std::nullopt;
 }
 
+std::optional<std::int64_t> best_group(const std::map<std::int64_t, int>& votes, std::int16_t word4) {
+  // Only groups of the documented codes (sx and dx 0 to 2): the marks of
+  // neighbouring signals, shifted by a step, can fit some larger group.
+  const auto rank = [&](std::int64_t g, int n) { return std::tuple(n, (word4 - g) % 10 == 0); };
+  std::optional<std::int64_t> best;
+  for (const auto& [g, n] : votes) {
+    if (g > kTimedGroupBase + 2) continue;
+    if (!best || rank(g, n) > rank(*best, votes.at(*best))) best = g;
+  }
+  return best;
+}
+
 std::optional<std::int64_t> group_from_marks(const std::vector<TrackCell>& track, std::int64_t cell,
                                              std::int16_t word4, bool needs_time) {
   std::map<std::int64_t, int> votes;
@@ -67,12 +80,7 @@ std::optional<std::int64_t> group_from_marks(const std::vector<TrackCell>& track
     const auto g = group_of_mark(track[static_cast<std::size_t>(at)].approach_mark, step);
     if (g && (word4 - *g) % 2 == 0 && (!needs_time || *g >= kTimedGroupBase)) ++votes[*g];
   }
-  std::optional<std::int64_t> best;
-  int most = 0;
-  for (const auto& [g, n] : votes) {
-    if (n > most) most = n, best = g;
-  }
-  return best;
+  return best_group(votes, word4);
 }
 
 SignalReading signal_at(std::int64_t cell, const TrackCell& stored, std::optional<std::int64_t> group,

@@ -4,6 +4,7 @@
 // four marks hold 10 g + step; words 1 to 3 hold 10 s + d.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -23,6 +24,10 @@ struct SignalReading {
 
 /// The group g (0 to 127) whose mark for `step` is `mark`, if any.
 std::optional<std::int64_t> group_of_mark(std::uint8_t mark, int step);
+
+/// The group to take among those the marks vote for: a documented group
+/// (0 to 8) with the most votes, then one that packs with word 4 as it stands.
+std::optional<std::int64_t> best_group(const std::map<std::int64_t, int>& votes, std::int16_t word4);
 
 /// The group that most of the marks at `cell` - 2, - 4, - 6, - 8 agree on and
 /// that word 4 allows; nothing when none does.

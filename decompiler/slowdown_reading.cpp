@@ -117,21 +117,34 @@ class SlowdownReader {
     return e;
   }
 
-  /// Approach cells lie right before the warning, step 1 nearest.
-  bool has_approach_cells(std::int64_t s) const {
+  /// Approach cells lie right before the warning, step 1 nearest: `gap`
+  /// cells before the start (25, or 26 for a position that ends in 25 m).
+  bool has_approach_cells(std::int64_t s, std::int64_t gap) const {
     for (int step = 1; step <= 4; ++step) {
-      const std::int64_t c = s - kWarningCells - step;
-      if (!in_track(c) || at(c).type != kSlowdownApproach || at(c).word1 != step) return false;
+      const std::int64_t c = s - gap - (step - 1);
+      if (!in_track(c) || at(c).type != kSlowdownApproach || at(c).word1 != step || approach_taken_.count(c)) {
+        return false;
+      }
     }
     return true;
   }
 
   void add(std::int64_t s, const Words& w, bool warned, std::int64_t under) {
-    const std::int64_t x = warned && s == kFirstWarnedStart ? kFirstWarnedPosition : 50 * (s - 1);
-    const bool approach = warned && has_approach_cells(s);
+    std::int64_t x = warned && s == kFirstWarnedStart ? kFirstWarnedPosition : 50 * (s - 1);
+    std::int64_t first_approach = s - kWarningCells - 1;
+    bool approach = warned && has_approach_cells(s, kWarningCells + 1);
+    if (warned && !approach && s % 2 == 0 && has_approach_cells(s, kWarningCells + 2)) {
+      // x / 50 ending in .5 rounds the start up and the approach cells down.
+      approach = true;
+      x -= 25;
+      first_approach -= 1;
+    }
+    if (approach) {
+      for (std::int64_t c = first_approach; c > first_approach - 4; --c) approach_taken_.insert(c);
+    }
     std::int64_t d_v = w.d_v;
     // A d_v whose low 16 bits are 0 still numbers the approach cells twice.
-    if (d_v == 0 && approach && at(s - kWarningCells - 1).word2 == 1) d_v = 65536;
+    if (d_v == 0 && approach && at(first_approach).word2 == 1) d_v = 65536;
     const std::int64_t e = end_for(s, w);
     SlowdownReading r;
     r.line.values = {x, w.speed, 50 * (e - 1) - x, w.f_tt, approach ? 1 : 0, d_v};
@@ -145,6 +158,7 @@ class SlowdownReader {
   std::set<std::int64_t>& station_cells_;
   std::set<std::int64_t> ends_;
   std::set<std::int64_t> warnings_;
+  std::set<std::int64_t> approach_taken_;
   std::vector<SlowdownReading> found_;
 };
 

@@ -57,27 +57,30 @@ void copy_stored_values(const HeaderEntry& e, StationLine& line) {
 }
 
 /// The length whose area the entry holds, with value 6 as the area shows it;
-/// nothing when no length gives this area (the entry was stored only in part).
+/// false when no length gives this area (the entry was stored only in part),
+/// and the line is then left as it was.
 bool complete_area(const HeaderEntry& e, std::int64_t number, StationLine& line) {
   const std::int64_t p = e.number3;
   const std::int64_t kind = e.byte1;
-  auto& v = line.values;
+  std::int64_t n = 0;
+  std::int64_t value6 = 0;
+  bool whole = false;
   if (kind >= 5 && kind <= 8) {
-    const std::int64_t n = p - e.number1;
+    n = p - e.number1;
     const std::int64_t end = kind <= 6 ? p + 150 : p + n;
-    v[kLength] = n;
-    v[kValue6] = 0;
-    return n % 100 == 0 && e.number2 == end && e.byte5 == 0;
+    whole = n % 100 == 0 && e.number2 == end && e.byte5 == 0;
+  } else {
+    n = 2 * (p - e.number1);
+    const std::int64_t extra = e.number2 - (p + n / 2);
+    // The first station's value 6 is cleared after it has lengthened the area.
+    value6 = number == 1 ? (extra == 50 ? 1 : 0) : e.byte5;
+    whole = n % 100 == 0 && extra == (value6 != 0 ? 50 : 0) && (number > 1 || e.byte5 == 0);
   }
-  const std::int64_t n = 2 * (p - e.number1);
-  const std::int64_t extra = e.number2 - (p + n / 2);
-  v[kLength] = n;
-  // The first station's value 6 is cleared after it has lengthened the area.
-  if (number == 1) {
-    v[kValue6] = extra == 50 ? 1 : 0;
-    if (e.byte5 != 0) return false;
+  if (whole) {
+    line.values[kLength] = n;
+    line.values[kValue6] = value6;
   }
-  return n % 100 == 0 && extra == (v[kValue6] != 0 ? 50 : 0);
+  return whole;
 }
 
 /// The first value after the last one the entry stored: the parse failed there.

@@ -10,21 +10,16 @@ namespace {
 
 bool nothing_left(const TrackCell& c) { return c.word2 == 0 && c.word3 == 0 && c.word4 == 0 && c.signal_time == 0; }
 
-/// Cells whose approach mark no station or signal lays.
+/// Cells whose stored approach mark no station or signal lays.
 std::set<std::int64_t> orphan_marks(const std::vector<TrackCell>& track, const std::vector<StationReading>& stations,
                                     const std::vector<SignalReading>& signals) {
-  std::set<std::int64_t> covered;
-  for (const StationReading& s : stations) {
-    for (const auto& [cell, value] : s.marks) covered.insert(cell);
-  }
-  for (const SignalReading& s : signals) {
-    for (const auto& [cell, value] : s.marks) covered.insert(cell);
-  }
+  std::set<std::pair<std::int64_t, std::uint8_t>> laid;
+  for (const StationReading& s : stations) laid.insert(s.marks.begin(), s.marks.end());
+  for (const SignalReading& s : signals) laid.insert(s.marks.begin(), s.marks.end());
   std::set<std::int64_t> orphans;
   for (std::size_t c = 0; c < track.size(); ++c) {
-    if (track[c].approach_mark != 0 && !covered.count(static_cast<std::int64_t>(c))) {
-      orphans.insert(static_cast<std::int64_t>(c));
-    }
+    const auto cell = static_cast<std::int64_t>(c);
+    if (track[c].approach_mark != 0 && !laid.count({cell, track[c].approach_mark})) orphans.insert(cell);
   }
   return orphans;
 }
@@ -39,12 +34,7 @@ std::optional<std::int64_t> orphan_group(const std::vector<TrackCell>& track, co
     const auto g = group_of_mark(track[static_cast<std::size_t>(at)].approach_mark, step);
     if (g && (residue.word4 - *g) % 2 == 0) ++votes[*g];
   }
-  std::optional<std::int64_t> best;
-  int most = 0;
-  for (const auto& [g, n] : votes) {
-    if (n > most) most = n, best = g;
-  }
-  return best;
+  return best_group(votes, residue.word4);
 }
 
 }  // namespace

@@ -42,10 +42,9 @@ std::string entry_kind(std::size_t index, const HeaderEntry& e) {
     case kRepetitionEntry: return "repetition, train number, sand and clock";
     default: break;
   }
-  const HeaderEntry blank;
-  if (e == blank) return "unused entry";
   HeaderEntry text_only;
   text_only.text = e.text;
+  if (e == HeaderEntry{} || (index == 0 && e != text_only)) return "unused entry";
   return e == text_only ? "indication board text" : "station";
 }
 

@@ -57,8 +57,8 @@ IndicationBoards read_indication_boards(const ScenarioHeader& header, const std:
     if (track[c].type != kIndicationBoard) continue;
     const std::int64_t entry = track[c].word1;
     require(entry >= 0 && entry <= kFirstBoardEntry && (entry > stations || entry == 0),
-            "the indication board in track cell " + std::to_string(c) + " names header entry " +
-                std::to_string(entry) + ", which no board can take");
+            "the indication board in track cell " + std::to_string(c) + " names header entry " + std::to_string(entry) +
+                ", which no board can take");
     require(cell_of_entry.emplace(entry, static_cast<std::int64_t>(c)).second,
             "two indication boards name header entry " + std::to_string(entry));
   }

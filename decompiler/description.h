@@ -66,7 +66,7 @@ struct LineDescription {
   std::optional<std::int64_t> refused_length;
   std::array<std::array<std::int64_t, 3>, 3> progressives{};  ///< uno, due, tre as written
   std::array<std::int64_t, 3> backgrounds{};                  ///< uno, due, tre
-  std::vector<RepetitionLine> repetitions;  ///< the last one may be refused, ending the parse
+  std::vector<RepetitionLine> repetitions;                    ///< the last one may be refused, ending the parse
   std::vector<CurveLine> curves;
   /// A curve whose drawing passes the last grid metre: it ends the parse.
   std::optional<CurveLine> overrun_curve;

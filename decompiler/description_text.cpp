@@ -77,8 +77,8 @@ void general_section(const LineDescription& line, Lines& l) {
   }
   for (std::size_t i = 0; i < 3; ++i) l.push_back(std::string("sfondo ") + names[i] + spaced(4, line.backgrounds[i]));
   for (const RepetitionLine& r : line.repetitions) {
-    const std::string token = r.digit ? std::string("ripetizione segnali ") + r.digit + " codici"
-                                      : std::string("ripetizione segnali codici");
+    const std::string token =
+        r.digit ? std::string("ripetizione segnali ") + r.digit + " codici" : std::string("ripetizione segnali codici");
     l.push_back(token + spaced(4, r.start) + spaced(4, r.end));
   }
   if (line.refused_length) l.push_back("lunghezza percorso" + spaced(4, *line.refused_length));
@@ -158,7 +158,8 @@ std::string fields(const std::array<std::int64_t, N>& values, const std::array<i
 std::string station_line(const StationLine& s) {
   std::string out = "stazione";
   if (s.unreadable_from >= 0 && s.unreadable_from < static_cast<int>(s.values.size())) {
-    for (int i = 0; i < s.unreadable_from; ++i) out += right(s.values[static_cast<std::size_t>(i)], kStationWidths[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < s.unreadable_from; ++i)
+      out += right(s.values[static_cast<std::size_t>(i)], kStationWidths[static_cast<std::size_t>(i)]);
     return out + ", " + kUnreadable;
   }
   return out + fields(s.values, kStationWidths) + ", " + text_field(s.name, "station name");
@@ -177,7 +178,8 @@ struct BodyLine {
 
 BodyLine body_line(const TrainLine& line) {
   if (const auto* s = std::get_if<StationLine>(&line)) return {0, station_line(*s)};
-  if (const auto* s = std::get_if<SlowdownLine>(&line)) return {1, "rallentamento" + fields(s->values, kSlowdownWidths)};
+  if (const auto* s = std::get_if<SlowdownLine>(&line))
+    return {1, "rallentamento" + fields(s->values, kSlowdownWidths)};
   if (const auto* s = std::get_if<SignalLine>(&line)) return {2, signal_line(*s)};
   const auto& a = std::get<AbbattimentoLine>(line);
   return {3, "abbattimento" + right(a.position, 8) + right(a.value, 6)};
@@ -206,8 +208,9 @@ std::string text_field(const std::string& text, const char* what) {
   bool plain = text.find_first_of(",\r\n") == std::string::npos;
   if (!text.empty() && (text[0] == ' ' || text[0] == '\t' || text[0] == '"')) plain = false;
   if (plain) return text;
-  require(text.find('"') == std::string::npos, std::string("a ") + what + " of " + std::to_string(text.size()) +
-                                                   " bytes needs quotes but holds a double quote: no field can hold it");
+  require(text.find('"') == std::string::npos,
+          std::string("a ") + what + " of " + std::to_string(text.size()) +
+              " bytes needs quotes but holds a double quote: no field can hold it");
   return '"' + text + '"';
 }
 

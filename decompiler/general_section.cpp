@@ -60,8 +60,7 @@ void refused_repetition(const HeaderEntry& e, LineDescription& line) {
 Triples written_progressives(const ScenarioHeader& header) {
   Triples stored;
   for (int i = 0; i < 3; ++i) {
-    stored[static_cast<std::size_t>(i)] =
-        before_ordering(stored_triple(header[static_cast<std::size_t>(kEntryOf[i])]));
+    stored[static_cast<std::size_t>(i)] = before_ordering(stored_triple(header[static_cast<std::size_t>(kEntryOf[i])]));
   }
   std::array<int, 3> order = {0, 1, 2};
   do {

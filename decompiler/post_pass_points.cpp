@@ -1,7 +1,6 @@
 #include "decompiler/post_pass_points.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 
 #include "compiler/signalling_post_pass.h"
@@ -17,15 +16,19 @@ constexpr int kExitSearchCells = 12;
 
 bool is_candidate(const TrackCell& c) { return c.type == kAbbattimento && c.word1 == kPostPassPointValue; }
 
-/// Who put a candidate point there.
-enum class Owner : std::uint8_t { kUndecided, kPostPass, kDescription };
+/// Who put a point there; kNone for cells that hold no candidate.
+enum class Owner : std::uint8_t { kNone, kUndecided, kPostPass, kDescription };
+
+using Owners = std::vector<Owner>;
 
 /// The post-pass's sweep, the compiler's rules in the compiler's order, with
 /// the question "is this cell free?" answered by choices for candidate cells.
 class Replay {
  public:
-  Replay(const std::vector<TrackCell>& base, std::int64_t upper, const std::map<std::int64_t, Owner>& forced)
-      : base_(base), upper_(upper), forced_(forced) {
+  /// `owners`: kUndecided for every candidate; `forced`: choices to make as
+  /// given, kNone where the replay chooses.
+  Replay(const std::vector<TrackCell>& base, std::int64_t upper, Owners owners, const Owners& forced)
+      : base_(base), upper_(upper), forced_(forced), owners_(std::move(owners)) {
     for (const TrackCell& c : base) type_.push_back(c.type);
   }
 
@@ -44,7 +47,7 @@ class Replay {
 
   /// Every choice, in the order it was made.
   const std::vector<std::pair<std::int64_t, Owner>>& decisions() const { return decisions_; }
-  const std::map<std::int64_t, Owner>& owners() const { return owners_; }
+  const Owners& owners() const { return owners_; }
 
  private:
   static std::size_t idx(std::int64_t c) { return static_cast<std::size_t>(c); }
@@ -53,23 +56,17 @@ class Replay {
   /// Asks whether cell c is free; a free cell is taken at once by the caller.
   bool free(std::int64_t c) {
     if (!ok_ || !in_track(c)) return false;
-    const auto owner = owners_.find(c);
-    if (owner != owners_.end()) {
-      if (owner->second != Owner::kUndecided) return false;
-      const auto f = forced_.find(c);
-      const Owner chosen = f != forced_.end() ? f->second : Owner::kPostPass;
+    Owner& owner = owners_[idx(c)];
+    if (owner != Owner::kNone) {
+      if (owner != Owner::kUndecided) return false;
+      const Owner chosen = forced_[idx(c)] != Owner::kNone ? forced_[idx(c)] : Owner::kPostPass;
       decisions_.emplace_back(c, chosen);
-      owner->second = chosen;
+      owner = chosen;
       return chosen == Owner::kPostPass;
     }
     if (type_[idx(c)] != kEmptyCell && type_[idx(c)] != kMountainMarker) return false;
     ok_ = false;  // the post-pass would put a point here, and the track has none
     return false;
-  }
-  bool is_point(std::int64_t c) const { return type_[idx(c)] == kAbbattimento || owned(c); }
-  bool owned(std::int64_t c) const {
-    const auto o = owners_.find(c);
-    return o != owners_.end() && o->second != Owner::kUndecided;
   }
   void place(std::int64_t c) { type_[idx(c)] = kAbbattimento; }
 
@@ -122,18 +119,11 @@ class Replay {
     }
   }
 
- public:
-  /// Registers the candidate cells, all undecided.
-  void candidates(const std::vector<std::int64_t>& cells) {
-    for (std::int64_t c : cells) owners_[c] = Owner::kUndecided;
-  }
-
- private:
   const std::vector<TrackCell>& base_;
   std::int64_t upper_;
-  const std::map<std::int64_t, Owner>& forced_;
+  const Owners& forced_;
+  Owners owners_;
   std::vector<std::uint8_t> type_;
-  std::map<std::int64_t, Owner> owners_;
   std::vector<std::pair<std::int64_t, Owner>> decisions_;
   bool ok_ = true;
 };
@@ -141,19 +131,17 @@ class Replay {
 /// Owners of the candidates by replay and chronological backtracking: the
 /// latest choice for the post-pass is turned into one for the description,
 /// keeping the choices before it.
-std::optional<std::map<std::int64_t, Owner>> search_owners(const std::vector<TrackCell>& base, std::int64_t upper,
-                                                           const std::vector<std::int64_t>& candidates) {
-  std::map<std::int64_t, Owner> forced;
+std::optional<Owners> search_owners(const std::vector<TrackCell>& base, std::int64_t upper, const Owners& undecided) {
+  Owners forced(undecided.size(), Owner::kNone);
   for (int replay = 0; replay < kMaxReplays; ++replay) {
-    Replay r(base, upper, forced);
-    r.candidates(candidates);
+    Replay r(base, upper, undecided, forced);
     if (r.run()) return r.owners();
     const auto& made = r.decisions();
     auto last = std::find_if(made.rbegin(), made.rend(), [](const auto& d) { return d.second == Owner::kPostPass; });
     if (last == made.rend()) return std::nullopt;
-    forced.clear();
-    for (auto it = made.begin(); it != last.base() - 1; ++it) forced.insert(*it);
-    forced[last->first] = Owner::kDescription;
+    std::fill(forced.begin(), forced.end(), Owner::kNone);
+    for (auto it = made.begin(); it != last.base() - 1; ++it) forced[static_cast<std::size_t>(it->first)] = it->second;
+    forced[static_cast<std::size_t>(last->first)] = Owner::kDescription;
   }
   return std::nullopt;
 }
@@ -171,16 +159,18 @@ std::vector<TrackCell> after_post_pass(const std::vector<TrackCell>& track, std:
 PrePass before_post_pass(const std::vector<TrackCell>& track, std::int64_t upper) {
   std::vector<std::int64_t> candidates;
   std::vector<TrackCell> base = track;
+  Owners undecided(track.size(), Owner::kNone);
   for (std::size_t c = 0; c < track.size(); ++c) {
     if (!is_candidate(track[c])) continue;
     candidates.push_back(static_cast<std::int64_t>(c));
+    undecided[c] = Owner::kUndecided;
     base[c].type = kEmptyCell;  // it was free: empty or a marker, the same to the post-pass
     base[c].word1 = 0;
   }
   PrePass pre{base, {}, false};
-  const auto owners = search_owners(base, upper, candidates);
+  const auto owners = search_owners(base, upper, undecided);
   for (std::int64_t c : candidates) {
-    const bool by_pass = owners && owners->at(c) == Owner::kPostPass;
+    const bool by_pass = owners && (*owners)[static_cast<std::size_t>(c)] == Owner::kPostPass;
     if (by_pass) {
       pre.compiler_cells.push_back(c);
     } else {

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <map>
-#include <string>
 
+#include "decompiler/abbattimento_reading.h"
 #include "decompiler/board_reading.h"
 #include "decompiler/general_section.h"
 #include "decompiler/mountain_reading.h"
 #include "decompiler/post_pass_points.h"
 #include "decompiler/profile_points.h"
-#include "decompiler/refusal.h"
 #include "decompiler/route_plan_reading.h"
 #include "decompiler/signal_reading.h"
 #include "decompiler/slowdown_reading.h"
@@ -24,9 +23,9 @@ namespace {
 constexpr std::int64_t kGradientOffset = 100;
 constexpr std::int64_t kSpeedStep = 5;
 
-template <typename Field>
-std::vector<ProfilePoint> profile(const std::vector<TrackCell>& track, Field field, bool closed, std::int64_t scale,
-                                  std::int64_t offset) {
+/// The points of one profile of the track, as positions and written values.
+std::vector<ProfilePoint> profile(const std::vector<TrackCell>& track, std::uint8_t TrackCell::*field, bool closed,
+                                  std::int64_t scale, std::int64_t offset) {
   std::vector<std::uint8_t> fields;
   fields.reserve(track.size());
   for (const TrackCell& c : track) fields.push_back(c.*field);
@@ -36,60 +35,6 @@ std::vector<ProfilePoint> profile(const std::vector<TrackCell>& track, Field fie
   }
   return points;
 }
-
-std::vector<AbbattimentoLine> read_abbattimento(const std::vector<TrackCell>& track, std::int64_t upper,
-                                                std::set<UnknownValue>& unknown) {
-  std::vector<AbbattimentoLine> lines;
-  for (std::size_t c = 0; c < track.size(); ++c) {
-    const TrackCell& cell = track[c];
-    if (cell.type != kAbbattimento && cell.type != kAbbattimentoNoValue) continue;
-    const auto at = static_cast<std::int64_t>(c);
-    require(at <= upper - 2, "the abbattimento point in track cell " + std::to_string(c) +
-                                 " lies beyond the last position a point may have");
-    if (cell.type == kAbbattimentoNoValue) {
-      lines.push_back({50 * at, 0});
-      unknown.insert(UnknownValue::kAbbattimentoValue);
-      continue;
-    }
-    // Only the value's low 16 bits are stored, and a stored point's value was above 0.
-    lines.push_back({50 * at, cell.word1 > 0 ? cell.word1 : std::int64_t{cell.word1} + 65536});
-    if (cell.word1 == 180) unknown.insert(UnknownValue::kAbbattimentoValue);
-  }
-  return lines;
-}
-
-/// The train's objects in the conventional order, with what constrains it.
-class TrainObjects {
- public:
-  void add_stations(const std::vector<StationReading>& stations) {
-    for (const StationReading& s : stations) {
-      if (s.cell >= 0) station_at_[s.cell] = objects_.size();
-      objects_.push_back({s.line, s.marks, -1, s.ends_parse || s.leaves_parse});
-    }
-  }
-  void add_slowdowns(const std::vector<SlowdownReading>& slowdowns) {
-    for (const SlowdownReading& s : slowdowns) objects_.push_back({s.line, {}, station_before(s.under_station), false});
-  }
-  void add_signals(std::vector<SignalReading> signals, const std::set<std::int64_t>& under_station) {
-    std::sort(signals.begin(), signals.end(), [](const auto& a, const auto& b) { return a.cell < b.cell; });
-    for (const SignalReading& s : signals) {
-      const std::int64_t under = under_station.count(s.cell) ? s.cell : -1;
-      objects_.push_back({s.line, s.marks, station_before(under), false});
-    }
-  }
-  void add_points(const std::vector<AbbattimentoLine>& points) {
-    for (const AbbattimentoLine& p : points) objects_.push_back({p, {}, -1, false});
-  }
-  std::vector<TrainLine> ordered(const std::vector<TrackCell>& track) { return order_train(std::move(objects_), track); }
-
- private:
-  std::int64_t station_before(std::int64_t cell) const {
-    if (cell < 0) return -1;
-    return static_cast<std::int64_t>(station_at_.at(cell));
-  }
-  std::vector<TrainObject> objects_;
-  std::map<std::int64_t, std::size_t> station_at_;
-};
 
 /// Station cells as the track holds them: a later station may have replaced one.
 std::set<std::int64_t> station_cells(const std::vector<StationReading>& stations, const std::vector<TrackCell>& track) {
@@ -102,6 +47,43 @@ std::set<std::int64_t> station_cells(const std::vector<StationReading>& stations
   }
   return cells;
 }
+
+/// The train's lines in the conventional order (stations, slowdowns, signals,
+/// points), with what constrains their order.
+class TrainObjects {
+ public:
+  void add_stations(const std::vector<StationReading>& stations) {
+    for (const StationReading& s : stations) {
+      if (s.cell >= 0) station_at_[s.cell] = objects_.size();
+      objects_.push_back({s.line, s.marks, -1, s.ends_parse || s.leaves_parse});
+    }
+  }
+  void add_slowdowns(const std::vector<SlowdownReading>& slowdowns) {
+    for (const SlowdownReading& s : slowdowns) objects_.push_back({s.line, {}, station_before(s.under_station), false});
+  }
+  /// `under_station`: cells of signals that a station replaced.
+  void add_signals(std::vector<SignalReading> signals, const std::set<std::int64_t>& under_station) {
+    std::sort(signals.begin(), signals.end(), [](const auto& a, const auto& b) { return a.cell < b.cell; });
+    for (const SignalReading& s : signals) {
+      const std::int64_t under = under_station.count(s.cell) ? s.cell : -1;
+      objects_.push_back({s.line, s.marks, station_before(under), false});
+    }
+  }
+  void add_points(const std::vector<AbbattimentoLine>& points) {
+    for (const AbbattimentoLine& p : points) objects_.push_back({p, {}, -1, false});
+  }
+  std::vector<TrainLine> ordered(const std::vector<TrackCell>& track) {
+    return order_train(std::move(objects_), track);
+  }
+
+ private:
+  std::int64_t station_before(std::int64_t cell) const {
+    if (cell < 0) return -1;
+    return static_cast<std::int64_t>(station_at_.at(cell));
+  }
+  std::vector<TrainObject> objects_;
+  std::map<std::int64_t, std::size_t> station_at_;
+};
 
 class Recovery {
  public:
@@ -116,13 +98,7 @@ class Recovery {
       if (d_.line.needs_stop_line) d_.unknown.insert(UnknownValue::kStopCause);
       return std::move(d_);
     }
-    d_.line.curves = plan.curves;
-    d_.line.overrun_curve = plan.overrun;
-    if (plan.state == PlanState::kUnfinished) {
-      d_.line.stop = LineStop::kInBody;
-      d_.line.needs_stop_line = !plan.overrun;
-    }
-    if (!plan.curves.empty() || plan.overrun) d_.unknown.insert(UnknownValue::kCurveSplit);
+    read_route(plan);
     const PrePass pre = before_post_pass(frame_.track, frame_.upper);
     if (!pre.compiler_cells.empty()) d_.unknown.insert(UnknownValue::kPostPassDuplicate);
     read_objects(pre.track, pre.compiler_cells);
@@ -133,12 +109,24 @@ class Recovery {
   }
 
  private:
+  void read_route(const RoutePlanReading& plan) {
+    d_.line.curves = plan.curves;
+    d_.line.overrun_curve = plan.overrun;
+    if (plan.state == PlanState::kUnfinished) {
+      d_.line.stop = LineStop::kInBody;
+      d_.line.needs_stop_line = !plan.overrun;  // the overrunning curve stops the parse itself
+    }
+    if (!plan.curves.empty() || plan.overrun) d_.unknown.insert(UnknownValue::kCurveSplit);
+  }
+
+  /// Boards, stations and what lay under station cells first: they decide
+  /// which cells hold which line's objects.
   void read_objects(const std::vector<TrackCell>& track, const std::vector<std::int64_t>& compiler_cells) {
     const std::int64_t upper = frame_.upper;
     const std::int64_t count = count_stations(header_);
     IndicationBoards boards = read_indication_boards(header_, track, count, upper);
     const std::int64_t board_slot = kFirstBoardEntry - static_cast<std::int64_t>(boards.lines.size());
-    std::vector<StationReading> stations = read_stations(header_, count, board_slot, upper, d_.unknown);
+    const std::vector<StationReading> stations = read_stations(header_, count, board_slot, upper, d_.unknown);
     train_closed_ = stations.empty() || !stations.back().ends_parse;
     for (const StationReading& s : stations) {
       if (s.line.unreadable_from >= 0) d_.unknown.insert(UnknownValue::kStopCause);
@@ -146,22 +134,15 @@ class Recovery {
     std::set<std::int64_t> cells = station_cells(stations, track);
     const std::vector<SlowdownReading> slowdowns = read_slowdowns(track, upper, cells, d_.unknown);
     std::vector<SignalReading> signals = read_signals(track, upper, d_.unknown);
-    StationResidue residue = resolve_station_cells(track, cells, stations, signals, boards, d_.unknown);
+    const StationResidue residue = resolve_station_cells(track, cells, stations, signals, boards, d_.unknown);
 
-    d_.line.mountains = read_mountains(track, upper, compiler_cells);
-    if (!d_.line.mountains.empty()) d_.unknown.insert(UnknownValue::kMountainSplit);
-    d_.line.speed_boards = read_speed_boards(track, upper);
-    d_.line.speed_boards.insert(d_.line.speed_boards.end(), residue.speed_boards.begin(), residue.speed_boards.end());
-    std::sort(d_.line.speed_boards.begin(), d_.line.speed_boards.end(),
-              [](const auto& a, const auto& b) { return a.position < b.position; });
-    d_.line.indication_boards = std::move(boards.lines);
-
+    read_line_objects(track, compiler_cells, residue, std::move(boards));
     std::set<std::int64_t> under;
     for (const SignalReading& s : residue.signals) under.insert(s.cell);
     signals.insert(signals.end(), residue.signals.begin(), residue.signals.end());
     const std::vector<AbbattimentoLine> points = read_abbattimento(track, upper, d_.unknown);
-    if (!d_.line.speed_boards.empty() || !d_.line.indication_boards.empty() || !signals.empty() ||
-        !slowdowns.empty() || !points.empty()) {
+    if (!d_.line.speed_boards.empty() || !d_.line.indication_boards.empty() || !signals.empty() || !slowdowns.empty() ||
+        !points.empty()) {
       d_.unknown.insert(UnknownValue::kPositionInCell);
     }
     TrainObjects objects;
@@ -170,6 +151,17 @@ class Recovery {
     objects.add_signals(std::move(signals), under);
     objects.add_points(points);
     d_.train.lines = objects.ordered(track);
+  }
+
+  void read_line_objects(const std::vector<TrackCell>& track, const std::vector<std::int64_t>& compiler_cells,
+                         const StationResidue& residue, IndicationBoards boards) {
+    d_.line.mountains = read_mountains(track, frame_.upper, compiler_cells);
+    if (!d_.line.mountains.empty()) d_.unknown.insert(UnknownValue::kMountainSplit);
+    d_.line.speed_boards = read_speed_boards(track, frame_.upper);
+    d_.line.speed_boards.insert(d_.line.speed_boards.end(), residue.speed_boards.begin(), residue.speed_boards.end());
+    std::sort(d_.line.speed_boards.begin(), d_.line.speed_boards.end(),
+              [](const auto& a, const auto& b) { return a.position < b.position; });
+    d_.line.indication_boards = std::move(boards.lines);
   }
 
   void read_profiles(const std::vector<TrackCell>& track) {

@@ -118,7 +118,8 @@ RoutePlanReading read_route_plan(const Grid& grid, std::int64_t route_length, st
   // The highest position a curve start may have: (start + 100) / 50 <= U.
   const std::int64_t last_start = 50 * upper - 100;
   for (const Run& run : curved_runs(kinds)) reading.curves.push_back(line_of(run, kinds, last_start));
-  const std::int64_t curved_to = reading.curves.empty() ? 1 : reading.curves.back().start + reading.curves.back().length;
+  const std::int64_t curved_to =
+      reading.curves.empty() ? 1 : reading.curves.back().start + reading.curves.back().length;
   const bool curved_last = kinds.back() != 0;
 
   // Any curve line that draws point 1000000 ends the parse there.

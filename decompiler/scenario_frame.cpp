@@ -17,8 +17,7 @@ void check_identity(const ScenarioHeader& header, const ScenarioIdentity& identi
   require(line == identity.line_name, "profile entry 85 names the line " + quoted(line) + ", not " +
                                           quoted(identity.line_name) + ": the files belong to another identity");
   require(train == identity.train_number, "profile entry 86 names the train " + quoted(train) + ", not " +
-                                              quoted(identity.train_number) +
-                                              ": the files belong to another identity");
+                                              quoted(identity.train_number) + ": the files belong to another identity");
 }
 
 void check_stamps(const ScenarioHeader& header, const TrackCell& first) {

@@ -9,8 +9,6 @@
 namespace sb::decompiler {
 namespace {
 
-/// The lowest signal cell: its four marks must lie on the track.
-constexpr std::int64_t kFirstSignalCell = 8;
 /// Signal times from 1 to 100 are raised to this before they are stored.
 constexpr std::int64_t kRaisedTime = 101;
 /// The group of sx = 2, the one group that stores its time.
@@ -71,8 +69,8 @@ std::optional<std::int64_t> best_group(const std::map<std::int64_t, int>& votes,
   return best;
 }
 
-std::optional<std::int64_t> group_from_marks(const std::vector<TrackCell>& track, std::int64_t cell,
-                                             std::int16_t word4, bool needs_time) {
+std::optional<std::int64_t> group_from_marks(const std::vector<TrackCell>& track, std::int64_t cell, std::int16_t word4,
+                                             bool needs_time) {
   std::map<std::int64_t, int> votes;
   for (int step = 1; step <= 4; ++step) {
     const std::int64_t at = cell - 2 * step;
@@ -126,8 +124,8 @@ std::vector<SignalReading> read_signals(const std::vector<TrackCell>& track, std
     require(cell >= kFirstSignalCell && cell <= upper - 1,
             "the signal in track cell " + std::to_string(c) + " lies where no signal line can put one");
     const TrackCell& stored = track[c];
-    signals.push_back(signal_at(cell, stored, group_from_marks(track, cell, stored.word4, stored.signal_time != 0),
-                                unknown));
+    signals.push_back(
+        signal_at(cell, stored, group_from_marks(track, cell, stored.word4, stored.signal_time != 0), unknown));
   }
   return signals;
 }

@@ -16,6 +16,9 @@
 
 namespace sb::decompiler {
 
+/// The lowest cell a signal may take: its four marks must lie on the track.
+inline constexpr std::int64_t kFirstSignalCell = 8;
+
 struct SignalReading {
   SignalLine line;
   std::int64_t cell = 0;
@@ -31,8 +34,8 @@ std::optional<std::int64_t> best_group(const std::map<std::int64_t, int>& votes,
 
 /// The group that most of the marks at `cell` - 2, - 4, - 6, - 8 agree on and
 /// that word 4 allows; nothing when none does.
-std::optional<std::int64_t> group_from_marks(const std::vector<TrackCell>& track, std::int64_t cell,
-                                             std::int16_t word4, bool needs_time);
+std::optional<std::int64_t> group_from_marks(const std::vector<TrackCell>& track, std::int64_t cell, std::int16_t word4,
+                                             bool needs_time);
 
 /// A signal line for cell `cell` storing words 1 to 4 and the signal time of
 /// `stored`, with the marks of group `group` (guessed from word 4 when none).

@@ -18,8 +18,23 @@ constexpr std::int64_t kStationGap = 350;
 
 /// Index of each value of a station line, in the order the parser reads them.
 enum StationValue : int {
-  kPosition = 0, kKind, kLength, kValue4, kValue5, kValue6, kWord1, kWord2, kByte3, kWord3, kWord4, kWord5,
-  kByte4, kHours, kMinutes, kSeconds, kName
+  kPosition = 0,
+  kKind,
+  kLength,
+  kValue4,
+  kValue5,
+  kValue6,
+  kWord1,
+  kWord2,
+  kByte3,
+  kWord3,
+  kWord4,
+  kWord5,
+  kByte4,
+  kHours,
+  kMinutes,
+  kSeconds,
+  kName
 };
 
 bool holds_values(const HeaderEntry& e) {
@@ -86,8 +101,8 @@ bool complete_area(const HeaderEntry& e, std::int64_t number, StationLine& line)
 /// The first value after the last one the entry stored: the parse failed there.
 int first_unstored(const HeaderEntry& e) {
   if (!e.text.empty() || e.number4 != 0) return kName + 1;
-  const std::int64_t in_order[] = {e.number3, e.byte1, 0, e.byte2, e.byte6, e.byte5, e.word1, e.word2,
-                                   e.byte3, e.word3, e.word4, e.word5, e.byte4};
+  const std::int64_t in_order[] = {e.number3, e.byte1, 0,       e.byte2, e.byte6, e.byte5, e.word1,
+                                   e.word2,   e.byte3, e.word3, e.word4, e.word5, e.byte4};
   int last = -1;
   for (int i = 0; i < static_cast<int>(std::size(in_order)); ++i) {
     if (in_order[i] != 0) last = i;
@@ -152,9 +167,9 @@ std::vector<StationReading> read_stations(const ScenarioHeader& header, std::int
     stations.push_back(std::move(s));
   }
   for (std::size_t i = 0; i + 1 < stations.size(); ++i) {
-    require(!stations[i].ends_parse && !stations[i].leaves_parse,
-            "station " + std::to_string(i + 1) + " ends the parse, yet station " + std::to_string(i + 2) +
-                " follows it");
+    require(
+        !stations[i].ends_parse && !stations[i].leaves_parse,
+        "station " + std::to_string(i + 1) + " ends the parse, yet station " + std::to_string(i + 2) + " follows it");
   }
   return stations;
 }

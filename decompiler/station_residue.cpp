@@ -45,7 +45,9 @@ StationResidue resolve_station_cells(const std::vector<TrackCell>& track, std::s
                                      std::set<UnknownValue>& unknown) {
   StationResidue residue;
   std::set<std::int64_t> orphans = orphan_marks(track, stations, signals);
+  const auto last_signal_cell = static_cast<std::int64_t>(track.size()) - 2;
   for (std::int64_t c : std::set<std::int64_t>(station_cells)) {
+    if (c < kFirstSignalCell || c > last_signal_cell) continue;  // no signal can have stood there
     TrackCell left = track[static_cast<std::size_t>(c)];
     left.word1 = 0;  // replaced by the station number
     const auto group = orphan_group(track, orphans, c, left);

@@ -21,7 +21,11 @@ class ReverseOrder {
   ReverseOrder(const std::vector<TrainObject>& objects, const std::vector<TrackCell>& track)
       : objects_(objects), blocks_(objects.size(), 0), followers_(objects.size(), 0), before_(objects.size()) {
     for (std::size_t i = 0; i < objects.size(); ++i) {
-      for (const auto& [cell, value] : objects[i].marks) writers_[cell].push_back(i);
+      for (const auto& [cell, value] : objects[i].marks) {
+        require(cell >= 0 && cell < static_cast<std::int64_t>(track.size()),
+                "a line would lay an approach mark outside the track, in cell " + std::to_string(cell));
+        writers_[cell].push_back(i);
+      }
     }
     for (std::size_t c = 0; c < track.size(); ++c) {
       const std::uint8_t stored = track[c].approach_mark;

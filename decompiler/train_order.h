@@ -18,9 +18,9 @@ namespace sb::decompiler {
 /// One line of the train body and what the order must respect.
 struct TrainObject {
   TrainLine line;
-  MarkWrites marks;              ///< the approach marks it lays
-  std::int64_t before = -1;      ///< index of an object it must precede, -1 when none
-  bool last = false;             ///< it ends the parse: every other line comes first
+  MarkWrites marks;          ///< the approach marks it lays
+  std::int64_t before = -1;  ///< index of an object it must precede, -1 when none
+  bool last = false;         ///< it ends the parse: every other line comes first
 };
 
 /// Orders `objects` (given in the conventional order: stations, slowdowns,

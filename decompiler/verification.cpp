@@ -16,31 +16,51 @@ namespace {
 
 std::string cell_kind(std::uint8_t type) {
   switch (type) {
-    case kEmptyCell: return "no object";
-    case kSignal: return "signal";
-    case kSlowdownEnd: return "slowdown end";
-    case kSlowdownStart: return "slowdown start";
-    case kSlowdownWarning: return "slowdown warning";
-    case kSlowdownApproach: return "slowdown approach cell";
-    case kSpeedBoard: return "maximum-speed board";
-    case kStationCell: return "station cell";
-    case kMountainMarker: return "mountain marker";
-    case kAbbattimento: return "abbattimento point";
-    case kAbbattimentoNoValue: return "abbattimento point without value";
-    case kIndicationBoard: return "indication board";
-    default: return "cell type " + std::to_string(type);
+    case kEmptyCell:
+      return "no object";
+    case kSignal:
+      return "signal";
+    case kSlowdownEnd:
+      return "slowdown end";
+    case kSlowdownStart:
+      return "slowdown start";
+    case kSlowdownWarning:
+      return "slowdown warning";
+    case kSlowdownApproach:
+      return "slowdown approach cell";
+    case kSpeedBoard:
+      return "maximum-speed board";
+    case kStationCell:
+      return "station cell";
+    case kMountainMarker:
+      return "mountain marker";
+    case kAbbattimento:
+      return "abbattimento point";
+    case kAbbattimentoNoValue:
+      return "abbattimento point without value";
+    case kIndicationBoard:
+      return "indication board";
+    default:
+      return "cell type " + std::to_string(type);
   }
 }
 
 std::string entry_kind(std::size_t index, const HeaderEntry& e) {
   switch (index) {
-    case kProgressiveThree: return "kilometric progressive three";
-    case kProgressiveTwo: return "kilometric progressive two";
-    case kProgressiveOne: return "kilometric progressive one";
-    case kTrainEntry: return "braked mass, line length and coaches";
-    case kLineEntry: return "backgrounds, line name and stamps";
-    case kRepetitionEntry: return "repetition, train number, sand and clock";
-    default: break;
+    case kProgressiveThree:
+      return "kilometric progressive three";
+    case kProgressiveTwo:
+      return "kilometric progressive two";
+    case kProgressiveOne:
+      return "kilometric progressive one";
+    case kTrainEntry:
+      return "braked mass, line length and coaches";
+    case kLineEntry:
+      return "backgrounds, line name and stamps";
+    case kRepetitionEntry:
+      return "repetition, train number, sand and clock";
+    default:
+      break;
   }
   HeaderEntry text_only;
   text_only.text = e.text;
@@ -139,7 +159,8 @@ std::optional<std::string> compare_grid(const Grid& expected, const Grid& got) {
            std::to_string(expected.points());
   }
   for (std::size_t i = 0; i < expected.points(); ++i) {
-    for (const auto& [name, e, g] : {std::tuple{"x", &expected.x[i], &got.x[i]}, std::tuple{"y", &expected.y[i], &got.y[i]}}) {
+    for (const auto& [name, e, g] :
+         {std::tuple{"x", &expected.x[i], &got.x[i]}, std::tuple{"y", &expected.y[i], &got.y[i]}}) {
       if (same_value(*e, *g)) continue;
       return "line image point " + std::to_string(i) + " (route plan, " + name + ") differs: expected " +
              value_shown(*e) + ", the texts give " + value_shown(*g);
@@ -177,7 +198,8 @@ std::optional<std::string> compare_compiled(const std::string& line_text, const 
   if (auto d = compare_grid(expected.grid, m.grid)) return d;
   // The models agree; the bytes must too.
   const auto file = [&](const std::string& name) { return folder.read(name).value_or(std::string()); };
-  if (auto d = compare_bytes(identity.track_file(), encode_track(expected.track), file(identity.track_file()))) return d;
+  if (auto d = compare_bytes(identity.track_file(), encode_track(expected.track), file(identity.track_file())))
+    return d;
   if (auto d = compare_bytes(identity.profile_file(), encode_profile(expected.header), file(identity.profile_file()))) {
     return d;
   }

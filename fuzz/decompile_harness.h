@@ -98,11 +98,13 @@ inline Faults run_decompile(std::string_view data) {
   }
   MemoryFolder folder;
   const ScenarioFiles again = detail::compiled_again(*d.scenario, id, folder);
-  detail::expect(f, again.line_image == files.line_image && again.profile == files.profile && again.track == files.track,
+  detail::expect(f,
+                 again.line_image == files.line_image && again.profile == files.profile && again.track == files.track,
                  "texts were returned that do not compile back to the same bytes");
   const Decompilation second = decompile_files(again.line_image, again.profile, again.track, id);
-  detail::expect(f, second.ok() && second.scenario->line_description == d.scenario->line_description &&
-                        second.scenario->train_description == d.scenario->train_description,
+  detail::expect(f,
+                 second.ok() && second.scenario->line_description == d.scenario->line_description &&
+                     second.scenario->train_description == d.scenario->train_description,
                  "decompiling the compile of the decompiled texts gives other texts");
   return f;
 }

@@ -16,21 +16,21 @@ namespace {
 
 const ScenarioIdentity kId{"Prova", "42"};
 
-std::string general(const std::string& extra = "") {
-  return "[generale]\r\nlunghezza percorso, 10000\r\n" + extra;
-}
+std::string general(const std::string& extra = "") { return "[generale]\r\nlunghezza percorso, 10000\r\n" + extra; }
 
 /// A line of 10000 m (U = 340) with a board, a mountain span and a curve.
 std::string line_with(const std::string& body = "", const std::string& general_extra = "") {
   return general(general_extra) +
          "[curve]\r\ncurvad3, 2000, 400\r\n[pendenze]\r\npendenza, 0, 2\r\npendenza, 4000, -3\r\n"
-         "[montagne]\r\nmontagna, 5000, 6000, 12\r\n[cartelli]\r\nindicatori_vmax, 7000, 100, 110, 120, 0, , , , 0\r\n" +
+         "[montagne]\r\nmontagna, 5000, 6000, 12\r\n[cartelli]\r\nindicatori_vmax, 7000, 100, 110, 120, 0, , , , "
+         "0\r\n" +
          body + "[fine]\r\n";
 }
 
 std::string train_with(const std::string& body) {
   return "[generale]\r\nnumero vetture, 8\r\nsabbia, 100\r\naderenza, 0, 90\r\nvelocita, 0, 100\r\n"
-         "velocita, 3000, 120\r\n" + body + "[fine]\r\n";
+         "velocita, 3000, 120\r\n" +
+         body + "[fine]\r\n";
 }
 
 const std::string kSignal = "segnale, 2500, 1, 4, 1, 0, 0, 1, 1, 0, 0, 0\r\n";
@@ -38,7 +38,8 @@ const std::string kStation = "stazione, 3000, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1
 
 std::string boards(int count) {
   std::string out;
-  for (int i = 0; i < count; ++i) out += "cartello_indicatore, " + std::to_string(100 + 50 * i) + ", T" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < count; ++i)
+    out += "cartello_indicatore, " + std::to_string(100 + 50 * i) + ", T" + std::to_string(i) + "\r\n";
   return out;
 }
 
@@ -52,8 +53,8 @@ struct FaultCase {
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 const FaultCase kCases[] = {
-    {"second_length_refused", general("sfondo uno, 3\r\nlunghezza percorso, 2000000\r\n") + "[fine]\r\n", train_with(""),
-     kLineTooLong},
+    {"second_length_refused", general("sfondo uno, 3\r\nlunghezza percorso, 2000000\r\n") + "[fine]\r\n",
+     train_with(""), kLineTooLong},
     {"repetition_start", general("ripetizione segnali 4 codici, 1025, 2000\r\n") + "[fine]\r\n", train_with(""),
      kRepetitionStartNotMultiple},
     {"repetition_end_after_a_good_one",

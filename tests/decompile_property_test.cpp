@@ -21,7 +21,7 @@ constexpr std::uint64_t kFirstSeed = 1;
 constexpr int kScenarios = 250;  // of each kind; the benchmark runs longer
 
 struct Tally {
-  int compiled = 0;     ///< wrote files, so there is something to decompile
+  int compiled = 0;  ///< wrote files, so there is something to decompile
   int round_trips = 0;
   std::map<std::string, int> refusals;
 };

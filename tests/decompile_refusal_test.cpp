@@ -68,7 +68,10 @@ const RefusalCase kCases[] = {
        d.grid.x[5000].value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(d.grid.x[5000].value) ^ 1);
      },
      "line image point 5000 follows from the two before it by no straight or curve step"},
-    {"grid_point_set_after_the_end", [](Decoded& d, ScenarioIdentity&) { d.grid.x.back() = {ValueKind::kWhole, 3}; },
+    {"grid_point_set_after_the_end",
+     [](Decoded& d, ScenarioIdentity&) {
+       d.grid.x.back() = {ValueKind::kWhole, 3};
+     },
      "line image point 17000 is set after the last point"},
     {"unused_header_field", [](Decoded& d, ScenarioIdentity&) { d.header[0].number1 = 5; },
      "profile entry 0 (unused entry) differs: number 1 expected 5, the texts give 0"},

@@ -38,8 +38,8 @@ inline std::optional<CompiledFiles> compile_files(const std::string& line, const
     return std::nullopt;
   }
   if (!folder.exists(id.track_file())) return std::nullopt;
-  return CompiledFiles{*folder.read(id.line_image_file()), *folder.read(id.profile_file()), *folder.read(id.track_file()),
-                       m.error_code};
+  return CompiledFiles{*folder.read(id.line_image_file()), *folder.read(id.profile_file()),
+                       *folder.read(id.track_file()), m.error_code};
 }
 
 inline Decompilation decompile(const CompiledFiles& files, const ScenarioIdentity& id) {

@@ -90,15 +90,19 @@ inline std::int64_t position(Random& rnd, std::int64_t low, std::int64_t high) {
 }
 
 inline const std::vector<std::string>& board_texts() {
-  static const std::vector<std::string> texts = {
-      "(GALLERIA )(APPENNINO)(Km 18+510)", "(VIADOTTO)(SETTA   )", "\"(PONTE, RENO)\"", "\"  RIENTRATO\"", "",
-      "MONZUNO-VADO", "(GALLERIA \xC0 MONTE)"};
+  static const std::vector<std::string> texts = {"(GALLERIA )(APPENNINO)(Km 18+510)",
+                                                 "(VIADOTTO)(SETTA   )",
+                                                 "\"(PONTE, RENO)\"",
+                                                 "\"  RIENTRATO\"",
+                                                 "",
+                                                 "MONZUNO-VADO",
+                                                 "(GALLERIA \xC0 MONTE)"};
   return texts;
 }
 
 inline const std::vector<std::string>& station_names() {
-  static const std::vector<std::string> names = {"FIRENZE S.M.N.", "PRATO", "MONZUNO-VADO", "\"BOLOGNA, C.LE\"",
-                                                  "SAN BENEDETTO V.d.S", "", "VERNIO  ", "\"  BIVIO\""};
+  static const std::vector<std::string> names = {"FIRENZE S.M.N.",      "PRATO", "MONZUNO-VADO", "\"BOLOGNA, C.LE\"",
+                                                 "SAN BENEDETTO V.d.S", "",      "VERNIO  ",     "\"  BIVIO\""};
   return names;
 }
 
@@ -127,7 +131,8 @@ inline void general_section(Random& rnd, Draft& d) {
     if (rnd.chance(30)) a = 50 * rnd.between(0, 2000), b = 50 * rnd.between(0, 40), c = rnd.between(0, 2);
     d.general.push_back(std::string("progressiva chilometrica ") + name + values({a, b, c}));
   }
-  for (const char* name : {"uno", "due", "tre"}) d.general.push_back(std::string("sfondo ") + name + values({rnd.between(0, 3)}));
+  for (const char* name : {"uno", "due", "tre"})
+    d.general.push_back(std::string("sfondo ") + name + values({rnd.between(0, 3)}));
   const std::int64_t start = 50 * rnd.between(0, d.length / 100);
   const std::int64_t end = rnd.chance(20) ? 0 : start + 50 * rnd.between(1, std::max<std::int64_t>(1, d.length / 100));
   d.general.push_back(std::string("ripetizione segnali ") + (rnd.chance(50) ? "4" : "9") + " codici" +
@@ -200,10 +205,10 @@ inline void boards(Random& rnd, Draft& d) {
 }
 
 inline void train_general(Random& rnd, Draft& d) {
-  d.train_general = {"numero vetture,    " + n(rnd.between(1, 20)),
-                     "percentuale massa frenata,    " + n(rnd.between(50, 200)),
-                     "sabbia,    " + n(rnd.between(0, 500)),
-                     "orologio,    " + n(rnd.between(0, 23)) + "  " + n(rnd.between(0, 59)) + " " + n(rnd.between(0, 59))};
+  d.train_general = {
+      "numero vetture,    " + n(rnd.between(1, 20)), "percentuale massa frenata,    " + n(rnd.between(50, 200)),
+      "sabbia,    " + n(rnd.between(0, 500)),
+      "orologio,    " + n(rnd.between(0, 23)) + "  " + n(rnd.between(0, 59)) + " " + n(rnd.between(0, 59))};
   const auto profile = [&](Lines& out, const char* keyword, std::int64_t low, std::int64_t high, std::int64_t step) {
     std::int64_t p = rnd.chance(90) ? 0 : position(rnd, 0, 3000);
     for (std::int64_t i = rnd.between(0, 15); i >= 0 && p <= d.last_position; --i) {
@@ -260,7 +265,8 @@ inline std::string slowdown_line(std::int64_t x, std::int64_t v, std::int64_t l,
 inline void slowdowns(Random& rnd, Draft& d) {
   static const std::vector<std::int64_t> speeds = {30, 50, 60, 80, 100, 110, 120};
   for (std::int64_t i = rnd.between(0, 4); i > 0; --i) {
-    const std::int64_t x = position(rnd, rnd.chance(15) ? 200 : 1550, std::max<std::int64_t>(1600, d.last_position - 3000));
+    const std::int64_t x =
+        position(rnd, rnd.chance(15) ? 200 : 1550, std::max<std::int64_t>(1600, d.last_position - 3000));
     const std::int64_t l = position(rnd, 100, 2500);
     const bool warned = x > 1500;
     const bool approach = warned && rnd.chance(30);
@@ -279,9 +285,9 @@ inline void slowdowns(Random& rnd, Draft& d) {
 
 inline std::string signal_at(Random& rnd, std::int64_t p) {
   static const std::vector<std::int64_t> tempi = {0, 0, 0, 50, 101, 215, 230};
-  return "segnale,  " + n(p) + values({rnd.between(1, 2), rnd.between(0, 5), rnd.between(0, 5), rnd.between(0, 5),
-                                       rnd.chance(10) ? 1 : 0, rnd.between(0, 2), rnd.between(0, 9),
-                                       rnd.between(0, 9), rnd.between(0, 9), rnd.pick(tempi)});
+  return "segnale,  " + n(p) +
+         values({rnd.between(1, 2), rnd.between(0, 5), rnd.between(0, 5), rnd.between(0, 5), rnd.chance(10) ? 1 : 0,
+                 rnd.between(0, 2), rnd.between(0, 9), rnd.between(0, 9), rnd.between(0, 9), rnd.pick(tempi)});
 }
 
 inline void signals(Random& rnd, Draft& d) {
@@ -338,63 +344,104 @@ inline std::string inject_fault(Random& rnd, Draft& d) {
     case 0:
       insert_somewhere(rnd, d.general, "lunghezza percorso,  " + n(rnd.chance(50) ? 2000000 : -5));
       return "refused second length";
-    case 1: d.general.push_back("ripetizione segnali 4 codici,  1025,  2000"); return "repetition start";
-    case 2: d.general.push_back("ripetizione segnali 9 codici,  1000,  2025"); return "repetition end";
-    case 3: d.general.push_back("ripetizione segnali codici,  1000,  " + n(rnd.chance(50) ? 0 : 3000)); return "repetition codes";
-    case 4: d.general.push_back("progressiva chilometrica uno,  1030,  20,  1"); return "progressive not multiple";
+    case 1:
+      d.general.push_back("ripetizione segnali 4 codici,  1025,  2000");
+      return "repetition start";
+    case 2:
+      d.general.push_back("ripetizione segnali 9 codici,  1000,  2025");
+      return "repetition end";
+    case 3:
+      d.general.push_back("ripetizione segnali codici,  1000,  " + n(rnd.chance(50) ? 0 : 3000));
+      return "repetition codes";
+    case 4:
+      d.general.push_back("progressiva chilometrica uno,  1030,  20,  1");
+      return "progressive not multiple";
     case 5:
-      insert_somewhere(rnd, d.indications, "cartello_indicatore,  " + n(d.board_positions.empty() ? 500 : rnd.pick(d.board_positions)) + ",  X");
+      insert_somewhere(
+          rnd, d.indications,
+          "cartello_indicatore,  " + n(d.board_positions.empty() ? 500 : rnd.pick(d.board_positions)) + ",  X");
       insert_somewhere(rnd, d.indications, "cartello_indicatore,  500,  Y");
       return "indication board occupied";
     case 6:
-      insert_somewhere(rnd, d.boards, speed_board_at(rnd, d.board_positions.empty() ? 700 : rnd.pick(d.board_positions)));
+      insert_somewhere(rnd, d.boards,
+                       speed_board_at(rnd, d.board_positions.empty() ? 700 : rnd.pick(d.board_positions)));
       insert_somewhere(rnd, d.boards, speed_board_at(rnd, 700));
       return "speed board occupied";
     case 7:
       if (U < 200) return inject_fault(rnd, d);
-      for (int i = 0; i < 82; ++i) d.indications.push_back("cartello_indicatore,  " + n(50 * (i + 100)) + ",  T" + n(i));
+      for (int i = 0; i < 82; ++i)
+        d.indications.push_back("cartello_indicatore,  " + n(50 * (i + 100)) + ",  T" + n(i));
       return "too many boards";
-    case 8: insert_somewhere(rnd, d.curves, "curvad,  " + n(rnd.between(0, d.last_position)) + ",  50"); return "curve without class";
-    case 9: insert_somewhere(rnd, d.curves, "curvas3,  " + n(d.last_position) + ",  500"); return "curve beyond route";
-    case 10: insert_somewhere(rnd, d.mountains, "montagna,  1000,  " + n(50 * U + 5000) + ",  1"); return "mountain out of bounds";
+    case 8:
+      insert_somewhere(rnd, d.curves, "curvad,  " + n(rnd.between(0, d.last_position)) + ",  50");
+      return "curve without class";
+    case 9:
+      insert_somewhere(rnd, d.curves, "curvas3,  " + n(d.last_position) + ",  500");
+      return "curve beyond route";
+    case 10:
+      insert_somewhere(rnd, d.mountains, "montagna,  1000,  " + n(50 * U + 5000) + ",  1");
+      return "mountain out of bounds";
     case 11: {
       Lines* lists[] = {&d.gradients, &d.curves, &d.mountains, &d.boards};
       const std::int64_t p = beyond(rnd, d);
       const int which = static_cast<int>(rnd.between(0, 3));
-      const std::string line = which == 0 ? "pendenza,  " + n(p) + ",  1" : which == 1 ? "curvad2,  " + n(p) + ",  10"
-                               : which == 2 ? "montagna,  " + n(p) + ",  " + n(p + 100) + ",  1" : speed_board_at(rnd, p);
+      const std::string line = which == 0   ? "pendenza,  " + n(p) + ",  1"
+                               : which == 1 ? "curvad2,  " + n(p) + ",  10"
+                               : which == 2 ? "montagna,  " + n(p) + ",  " + n(p + 100) + ",  1"
+                                            : speed_board_at(rnd, p);
       insert_somewhere(rnd, *lists[which], line);
       return "line position beyond the track";
     }
     case 12: {
       Lines* lists[] = {&d.general, &d.gradients, &d.mountains, &d.boards, &d.curves};
       const std::vector<std::string> bad = {"pendenza,  12a,  1", "sfondo uno,  x", "montagna,  100,  200",
-                                            "pendenza,  500,  200", "indicatori_vmax,  900,  99999,  0,  0,  0,  0,  0,  0,  0"};
+                                            "pendenza,  500,  200",
+                                            "indicatori_vmax,  900,  99999,  0,  0,  0,  0,  0,  0,  0"};
       insert_somewhere(rnd, *lists[rnd.between(0, 4)], rnd.pick(bad));
       return "line run-time failure";
     }
-    case 13: insert_somewhere(rnd, d.signals, signal_at(rnd, std::stoll(any_signal(rnd, d)))); return "signal occupied";
-    case 14: insert_somewhere(rnd, d.signals, signal_at(rnd, rnd.between(0, 340))); return "signal too close";
+    case 13:
+      insert_somewhere(rnd, d.signals, signal_at(rnd, std::stoll(any_signal(rnd, d))));
+      return "signal occupied";
+    case 14:
+      insert_somewhere(rnd, d.signals, signal_at(rnd, rnd.between(0, 340)));
+      return "signal too close";
     case 15:
-      insert_somewhere(rnd, d.slowdowns, slowdown_line(std::stoll(any_signal(rnd, d)) + rnd.pick(std::vector<std::int64_t>{0, 1200, -1000}), 50, 300, 0, 0, 0));
+      insert_somewhere(
+          rnd, d.slowdowns,
+          slowdown_line(std::stoll(any_signal(rnd, d)) + rnd.pick(std::vector<std::int64_t>{0, 1200, -1000}), 50, 300,
+                        0, 0, 0));
       return "slowdown occupied";
-    case 16: insert_somewhere(rnd, d.slowdowns, slowdown_line(2000, 50, rnd.chance(50) ? 50 * U : -3000, 0, 0, 0)); return "slowdown end outside";
+    case 16:
+      insert_somewhere(rnd, d.slowdowns, slowdown_line(2000, 50, rnd.chance(50) ? 50 * U : -3000, 0, 0, 0));
+      return "slowdown end outside";
     case 17: {
       const std::int64_t x = 50 * rnd.between(60, std::max<std::int64_t>(61, U - 60));
       d.signals.insert(d.signals.begin(), signal_at(rnd, x - 1200 - 100));
       insert_somewhere(rnd, d.slowdowns, slowdown_line(x, 60, 400, 0, 1, 0));
       return "slowdown approach occupied";
     }
-    case 18: insert_somewhere(rnd, d.points, "abbattimento,  " + n(std::stoll(any_signal(rnd, d)) + 50) + ",  100"); return "abbattimento occupied";
-    case 19: d.stations.push_back("stazione,  " + n(d.last_position - 1000 - 25) + ",  12,  200,  0,0,0, 0,0,0, 0,0,0, 0, 8,0,0, X"); return "station position";
-    case 20: d.stations.push_back("stazione,  " + n(d.last_position - d.last_position % 50 - 1000) + ",  12,  250,  0,0,0, 0,0,0, 0,0,0, 0, 8,0,0, X"); return "station length";
+    case 18:
+      insert_somewhere(rnd, d.points, "abbattimento,  " + n(std::stoll(any_signal(rnd, d)) + 50) + ",  100");
+      return "abbattimento occupied";
+    case 19:
+      d.stations.push_back("stazione,  " + n(d.last_position - 1000 - 25) +
+                           ",  12,  200,  0,0,0, 0,0,0, 0,0,0, 0, 8,0,0, X");
+      return "station position";
+    case 20:
+      d.stations.push_back("stazione,  " + n(d.last_position - d.last_position % 50 - 1000) +
+                           ",  12,  250,  0,0,0, 0,0,0, 0,0,0, 0, 8,0,0, X");
+      return "station length";
     case 21: {
       const std::int64_t p = d.station_ends.empty() ? 3000 : d.station_ends.back() - d.station_ends.back() % 50 + 100;
       d.stations.push_back("stazione,  " + n(p) + ",  12,  200,  0,0,0, 0,0,0, 0,0,0, 0, 8,0,0, X");
-      if (d.station_ends.empty()) d.stations.push_back("stazione,  " + n(p + 100) + ",  12,  200,  0,0,0, 0,0,0, 0,0,0, 0, 8,0,0, Y");
+      if (d.station_ends.empty())
+        d.stations.push_back("stazione,  " + n(p + 100) + ",  12,  200,  0,0,0, 0,0,0, 0,0,0, 0, 8,0,0, Y");
       return "stations too close";
     }
-    case 22: d.stations.insert(d.stations.begin(), "stazione,  0,  12,  200,  0,0,0, 0,0,0, 0,0,0, 0, 8,0,0, X"); return "station cell too low";
+    case 22:
+      d.stations.insert(d.stations.begin(), "stazione,  0,  12,  200,  0,0,0, 0,0,0, 0,0,0, 0, 8,0,0, X");
+      return "station cell too low";
     case 23: {
       const std::int64_t p = 50 * U - 800;
       if (!d.station_ends.empty() && d.station_ends.back() + 350 + 2000 > p) return inject_fault(rnd, d);
@@ -405,7 +452,8 @@ inline std::string inject_fault(Random& rnd, Draft& d) {
       if (d.length < 40000 || !d.stations.empty()) return inject_fault(rnd, d);
       const std::int64_t count = 80 - static_cast<std::int64_t>(d.indications.size());
       for (std::int64_t i = 0; i < count; ++i) {
-        d.stations.push_back("stazione,  " + n(1000 + 450 * i) + ",  26,  100,  0,0,0, 0,0,0, 0,0,0, 0, 8,0,0, S" + n(i));
+        d.stations.push_back("stazione,  " + n(1000 + 450 * i) + ",  26,  100,  0,0,0, 0,0,0, 0,0,0, 0, 8,0,0, S" +
+                             n(i));
       }
       return "station table full";
     }
@@ -413,18 +461,23 @@ inline std::string inject_fault(Random& rnd, Draft& d) {
       Lines* lists[] = {&d.speeds, &d.adhesion, &d.signals, &d.stations, &d.slowdowns};
       const std::int64_t p = beyond(rnd, d);
       const int which = static_cast<int>(rnd.between(0, 4));
-      const std::string line = which == 0 ? "velocita,  " + n(p) + ",  50" : which == 1 ? "aderenza,  " + n(p) + ",  50"
-                               : which == 2 ? signal_at(rnd, p) : which == 3 ? "stazione,  " + n(p) + ",  12,  200"
-                               : slowdown_line(p, 50, 100, 0, 0, 0);
+      const std::string line = which == 0   ? "velocita,  " + n(p) + ",  50"
+                               : which == 1 ? "aderenza,  " + n(p) + ",  50"
+                               : which == 2 ? signal_at(rnd, p)
+                               : which == 3 ? "stazione,  " + n(p) + ",  12,  200"
+                                            : slowdown_line(p, 50, 100, 0, 0, 0);
       insert_somewhere(rnd, *lists[which], line);
       return "train position beyond the track";
     }
     case 26: {
       Lines* lists[] = {&d.speeds, &d.train_general, &d.stations, &d.signals};
       const std::vector<std::string> bad = {
-          "velocita,  1000,  x", "sabbia,  40000", "velocita,  2000,  2000",
+          "velocita,  1000,  x",
+          "sabbia,  40000",
+          "velocita,  2000,  2000",
           "stazione,  " + n(d.last_position - 2000 - d.last_position % 50) + ",  12,  400,  1,  2,  300",
-          "stazione,  " + n(d.last_position - 2000 - d.last_position % 50) + ",  4,  400,  1,  2,  3,  1,  1,  0,  4,  1,  1,  9,  x",
+          "stazione,  " + n(d.last_position - 2000 - d.last_position % 50) +
+              ",  4,  400,  1,  2,  3,  1,  1,  0,  4,  1,  1,  9,  x",
           "segnale,  5000,  1,  1,  1"};
       insert_somewhere(rnd, *lists[rnd.between(0, 3)], rnd.pick(bad));
       return "train run-time failure";
@@ -490,12 +543,20 @@ inline RandomScenario random_scenario(std::uint64_t seed, bool faulty) {
     for (std::string& line : rest) insert_somewhere(rnd, body, line);
     rest.clear();
   }
-  s.line = render({{"[generale]", &d.general}, {"[curve]", &d.curves}, {"[pendenze]", &d.gradients},
-                   {"[montagne]", &d.mountains}, {"[cartelli]", &d.boards}, {"[indicazioni]", &d.indications},
+  s.line = render({{"[generale]", &d.general},
+                   {"[curve]", &d.curves},
+                   {"[pendenze]", &d.gradients},
+                   {"[montagne]", &d.mountains},
+                   {"[cartelli]", &d.boards},
+                   {"[indicazioni]", &d.indications},
                    {"[fine]", nullptr}},
                   rnd);
-  s.train = render({{"[generale]", &d.train_general}, {"[aderenze]", &d.adhesion}, {"[vel_limite]", &d.speeds},
-                    {"[stazioni]", &body}, {"[segnali]", &rest}, {"[fine]", nullptr}},
+  s.train = render({{"[generale]", &d.train_general},
+                    {"[aderenze]", &d.adhesion},
+                    {"[vel_limite]", &d.speeds},
+                    {"[stazioni]", &body},
+                    {"[segnali]", &rest},
+                    {"[fine]", nullptr}},
                    rnd);
   return s;
 }

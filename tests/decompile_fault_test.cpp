@@ -156,3 +156,24 @@ TEST(DecompileFault, ALineStoppedInItsBodyIsStoppedAgainAndItsTrainIsNotRead) {
 
 }  // namespace
 }  // namespace sb
+
+namespace sb {
+namespace {
+
+// A curve line whose drawing passes grid metre 1000000 ends the parse there;
+// only the longest lines reach it.
+TEST(DecompileFault, ARoutePlanOverrunEndsTheParseAgain) {
+  for (const char* curve : {"curvad1, 999000, 1000", "curvas4, 1000000, 0"}) {
+    SCOPED_TRACE(curve);
+    const std::string line = "[generale]\r\nlunghezza percorso, 1000000\r\n[curve]\r\ncurvad2, 5000, 300\r\n" +
+                             std::string(curve) + "\r\n[pendenze]\r\npendenza, 0, 3\r\n[fine]\r\n";
+    const auto files = test::compile_files(line, train_with(kSignal), kId);
+    ASSERT_TRUE(files.has_value());
+    ASSERT_EQ(files->error_code, kCurveWithoutClass);
+    const Decompilation d = test::decompile(*files, kId);
+    EXPECT_EQ(test::round_trip_fault(*files, d, kId), "");
+  }
+}
+
+}  // namespace
+}  // namespace sb

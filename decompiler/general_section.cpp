@@ -1,9 +1,12 @@
 #include "decompiler/general_section.h"
 
 #include <algorithm>
+#include <string>
 
 #include "compiler/model.h"
 #include "compiler/placements.h"
+
+#include "decompiler/refusal.h"
 
 namespace sb::decompiler {
 namespace {
@@ -93,7 +96,9 @@ void read_general_section(const ScenarioHeader& header, std::int64_t route_lengt
   const bool accepted = repetition_accepted(repetition);
   if (accepted) line.repetitions.push_back({repetition.number1, repetition.number2, digit_of(repetition.number3)});
   if (body_reached) {
-    if (!accepted) refused_repetition(repetition, line);  // the compile will show the difference
+    require(accepted, "profile entry 86 holds a signal repetition (" + std::to_string(repetition.number1) + ", " +
+                          std::to_string(repetition.number2) + ", " + std::to_string(repetition.number3) +
+                          " codes) that ends the parse, yet the route plan was begun");
     return;
   }
   line.stop = LineStop::kInGeneral;

@@ -75,6 +75,8 @@ const RefusalCase kCases[] = {
      "line image point 17000 is set after the last point"},
     {"unused_header_field", [](Decoded& d, ScenarioIdentity&) { d.header[0].number1 = 5; },
      "profile entry 0 (unused entry) differs: number 1 expected 5, the texts give 0"},
+    {"repetition_the_compiler_refuses", [](Decoded& d, ScenarioIdentity&) { d.header[86].number1 = 1025; },
+     "profile entry 86 holds a signal repetition (1025, 0, 0 codes) that ends the parse"},
     {"mark_without_signal", [](Decoded& d, ScenarioIdentity&) { d.track[200].approach_mark = 99; },
      "the approach mark 99 of track cell 200 is laid by no signal or station"},
     {"name_needing_quotes_holds_a_quote", [](Decoded& d, ScenarioIdentity&) { d.header[1].text = "A, \"B\""; },

@@ -42,7 +42,7 @@ Decompilation decompile(const Grid& grid, const ScenarioHeader& header, const st
     return refused("not enough memory to decompile these files");
   } catch (const std::exception& failure) {
     // A case the readings above did not foresee: refused, never half-done.
-    return refused(std::string("internal fault of the decompiler: ") + failure.what());
+    return refused(std::string(kUnforeseenRefusal) + failure.what());
   }
 }
 

@@ -23,6 +23,10 @@ struct DecompiledScenario {
   std::vector<UnknownValue> unknown;
 };
 
+/// How a refusal begins when the decompiler met a case its readings did not
+/// foresee: a fault of the decompiler rather than of the files.
+inline constexpr std::string_view kUnforeseenRefusal = "internal fault of the decompiler: ";
+
 /// Either the texts or a one-line reason why there are none.
 struct Decompilation {
   std::optional<DecompiledScenario> scenario;

@@ -93,7 +93,8 @@ inline Faults run_decompile(std::string_view data) {
   if (!d.ok()) {
     detail::expect(f, !d.refusal.empty(), "a refusal without a reason");
     detail::expect(f, d.refusal.find('\n') == std::string::npos, "a refusal of more than one line");
-    detail::expect(f, d.refusal.find("internal fault") == std::string::npos, "an unforeseen case: " + d.refusal);
+    // A refusal may quote the files; only its start says it was unforeseen.
+    detail::expect(f, d.refusal.rfind(kUnforeseenRefusal, 0) != 0, "an unforeseen case: " + d.refusal);
     return f;
   }
   MemoryFolder folder;

@@ -64,7 +64,7 @@ TEST(DecompileProperty, NinetyNinePercentOfFaultyScenariosRoundTripTheRestAreRef
     if (!d.ok()) {
       EXPECT_FALSE(d.refusal.empty()) << label(seed, s);
       EXPECT_EQ(d.refusal.find('\n'), std::string::npos) << label(seed, s);
-      EXPECT_EQ(d.refusal.find("internal fault"), std::string::npos) << label(seed, s) << ": " << d.refusal;
+      EXPECT_NE(d.refusal.rfind(kUnforeseenRefusal, 0), 0u) << label(seed, s) << ": " << d.refusal;
       ++t.refusals[d.refusal];
       continue;
     }

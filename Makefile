@@ -5,15 +5,24 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup configure build run test sanitize bench fuzz docs clean
+.PHONY: setup setup-test configure build build-all run test sanitize bench fuzz docs clean
 
 setup:
 	@bash scripts/setup
 
-configure: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+setup-test:
+	@bash scripts/setup test
 
+configure: setup
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+# `make run` builds only the program it runs; the tests and benchmarks are
+# built by `make test`.
 build: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target scenario_builder
+
+build-all: setup-test
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSB_REQUIRE_TESTS=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -21,23 +30,23 @@ run: build
 	echo "Files written in $(abspath $(BUILD)) (exit status $$status)"; exit $$status
 
 # Every test, once as built and once under AddressSanitizer and UBSan.
-test: build
+test: build-all
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory sanitize
 
-sanitize: setup
-	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSB_SANITIZE=ON -DSB_BENCH=OFF >/dev/null
+sanitize: setup-test
+	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSB_SANITIZE=ON -DSB_BENCH=OFF -DSB_REQUIRE_TESTS=ON >/dev/null
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	@cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: build-all
 	@$(BUILD)/bench/scenario_bench
 	@bash bench/process_cost.sh $(BUILD)/scenario_builder
 
 # Each fuzz target for FUZZ_SECONDS on a working corpus in the build folder,
 # seeded from fuzz/corpus and the kept crash inputs of fuzz/regressions.
 # Fails when a target finds a crash; its input lands in $(FUZZ_BUILD)/artifacts.
-fuzz: setup
+fuzz: setup-test
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSB_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@failed=""; \

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "compiler/compile_step.h"
-#include "compiler/model.h"
+#include "model/model.h"
 #include "platform/folder.h"
 #include "source/line_content.h"
 #include "source/train_content.h"

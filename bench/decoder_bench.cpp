@@ -2,8 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "compiler/binary_decoder.h"
 #include "compiler/compile_step.h"
+#include "format/binary_decoder.h"
 #include "large_scenario.h"
 #include "platform/folder.h"
 
@@ -23,8 +23,7 @@ const Files& largest_files() {
     sb::ScenarioModel model;
     model.identity = id;
     sb::memorizza_percorso(model, 1, folder);
-    return Files{*folder.read(id.line_image_file()), *folder.read(id.profile_file()),
-                 *folder.read(id.track_file())};
+    return Files{*folder.read(id.line_image_file()), *folder.read(id.profile_file()), *folder.read(id.track_file())};
   }();
   return files;
 }

@@ -2,12 +2,12 @@
 // included), the embedded one, and a soak over random scenarios that reports
 // its round-trip rates as counters.
 
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
 
-#include "compiler/binary_decoder.h"
+#include <benchmark/benchmark.h>
+
 #include "decompiler/decompile.h"
+#include "format/binary_decoder.h"
 #include "large_scenario.h"
 #include "tests/decompile_support.h"
 #include "tests/random_scenario.h"

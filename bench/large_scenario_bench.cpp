@@ -1,12 +1,12 @@
 // The largest scenario the format allows: compile time, bytes written per
 // second against a plain copy of the same bytes, and peak memory.
 
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
+
+#include <benchmark/benchmark.h>
 
 #include "compiler/compile_step.h"
 #include "large_scenario.h"

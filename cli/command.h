@@ -2,14 +2,14 @@
 // One subcommand of the command line: its name, one line of help, and how it
 // reads its options and runs.
 
+#include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
-
-namespace CLI {
-class App;
-}
 
 namespace sb {
 
@@ -19,9 +19,29 @@ struct Console {
   std::ostream& err;
 };
 
-/// Registers a command's options on its subcommand and returns the code that
-/// runs it once the line is parsed; the result is the exit status.
-using CommandSetup = std::function<std::function<int()>(CLI::App& sub, Console console)>;
+/// How a command declares its arguments. The command line parses them into
+/// the variables given here before the command runs. `names` is a comma list
+/// of spellings ("-o,--output"); a positional argument has a bare name.
+class Arguments {
+ public:
+  virtual ~Arguments() = default;
+  virtual void required(std::string_view name, std::string& value, std::string_view help) = 0;
+  /// `min` to `max` positional values.
+  virtual void positionals(std::string_view name, std::vector<std::string>& values, std::size_t min, std::size_t max,
+                           std::string_view help) = 0;
+  virtual void option(std::string_view names, std::string& value, std::string_view help) = 0;
+  /// Left empty when not given, so that an empty value can be told apart.
+  virtual void option(std::string_view names, std::optional<std::string>& value, std::string_view help) = 0;
+  virtual void option(std::string_view names, std::filesystem::path& value, std::string_view help) = 0;
+  virtual void option(std::string_view names, int& value, std::string_view help) = 0;
+  virtual void choice(std::string_view names, std::string& value, const std::vector<std::string>& allowed,
+                      std::string_view help) = 0;
+  virtual void flag(std::string_view names, bool& value, std::string_view help) = 0;
+};
+
+/// Declares a command's arguments and returns the code that runs it once the
+/// line is parsed; the result is the exit status.
+using CommandSetup = std::function<std::function<int()>(Arguments& arguments, Console console)>;
 
 struct Command {
   std::string_view name;

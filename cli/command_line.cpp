@@ -1,8 +1,10 @@
 #include "cli/command_line.h"
 
-#include <CLI/CLI.hpp>
+#include <climits>
 #include <memory>
 #include <ostream>
+
+#include <CLI/CLI.hpp>
 
 #include "cli/command.h"
 #include "driver/form1.h"
@@ -25,8 +27,8 @@ bool is_safe_file_component(std::string_view text) {
   if (text.empty() || text.size() > 64 || text.front() == '.') return false;
   if (text.find("..") != std::string_view::npos) return false;
   for (char c : text) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                    c == '-' || c == '.';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
     if (!ok) return false;
   }
   return true;
@@ -37,6 +39,45 @@ std::vector<Command> all_commands() {
 }
 
 namespace {
+
+/// The arguments of one subcommand, declared on its CLI11 App. This is the
+/// only file that knows the parser: it keeps the commands quick to compile.
+class CliArguments : public Arguments {
+ public:
+  explicit CliArguments(CLI::App& app) : app_(app) {}
+
+  void required(std::string_view name, std::string& value, std::string_view help) override {
+    app_.add_option(std::string(name), value, std::string(help))->required();
+  }
+  void positionals(std::string_view name, std::vector<std::string>& values, std::size_t min, std::size_t max,
+                   std::string_view help) override {
+    const int most = max > static_cast<std::size_t>(INT_MAX) ? -1 : static_cast<int>(max);  // -1: no limit
+    auto* o = app_.add_option(std::string(name), values, std::string(help))->expected(static_cast<int>(min), most);
+    if (min > 0) o->required();
+  }
+  void option(std::string_view names, std::string& value, std::string_view help) override {
+    app_.add_option(std::string(names), value, std::string(help));
+  }
+  void option(std::string_view names, std::optional<std::string>& value, std::string_view help) override {
+    app_.add_option(std::string(names), value, std::string(help));
+  }
+  void option(std::string_view names, std::filesystem::path& value, std::string_view help) override {
+    app_.add_option(std::string(names), value, std::string(help));
+  }
+  void option(std::string_view names, int& value, std::string_view help) override {
+    app_.add_option(std::string(names), value, std::string(help));
+  }
+  void choice(std::string_view names, std::string& value, const std::vector<std::string>& allowed,
+              std::string_view help) override {
+    app_.add_option(std::string(names), value, std::string(help))->check(CLI::IsMember(allowed));
+  }
+  void flag(std::string_view names, bool& value, std::string_view help) override {
+    app_.add_flag(std::string(names), value, std::string(help));
+  }
+
+ private:
+  CLI::App& app_;
+};
 
 constexpr const char* kDescription =
     "The scenario builder of a train-driving simulator.\n"
@@ -63,7 +104,8 @@ int run_command_line(int argc, char** argv, std::ostream& out, std::ostream& err
   std::function<int()> run;
   for (const Command& command : all_commands()) {
     CLI::App* sub = app.add_subcommand(std::string(command.name), std::string(command.help));
-    auto runner = std::make_shared<std::function<int()>>(command.setup(*sub, Console{out, err}));
+    CliArguments arguments(*sub);
+    auto runner = std::make_shared<std::function<int()>>(command.setup(arguments, Console{out, err}));
     sub->callback([runner, &run] { run = *runner; });
   }
 

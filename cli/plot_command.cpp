@@ -1,13 +1,13 @@
-#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <ostream>
 
 #include "cli/command.h"
-#include "cli/contents_files.h"
-#include "cli/route_svg.h"
-#include "compiler/scenario_identity.h"
-#include "driver/form1.h"
+#include "cli/reading_files.h"
+#include "format/scenario_files.h"
+#include "model/scenario_identity.h"
+#include "platform/exit_status.h"
 #include "platform/folder.h"
+#include "views/route_svg.h"
 
 namespace sb {
 namespace {
@@ -52,13 +52,12 @@ int run_plot(const PlotOptions& o, Console console) {
 }  // namespace
 
 Command plot_command() {
-  return {"plot", "Draw the route and its profiles as an SVG picture", [](CLI::App& sub, Console console) {
+  return {"plot", "Draw the route and its profiles as an SVG picture", [](Arguments& args, Console console) {
             auto o = std::make_shared<PlotOptions>();
-            sub.add_option("NAME", o->line_name, "line name (reads NAME_linea.dat)")->required();
-            sub.add_option("NUMBER", o->train_number, "train number (reads NAME_NUMBER.sim and NAME_NUMBER.dat)")
-                ->required();
-            sub.add_option("--dir", o->dir, "folder that holds the three files (default: .)");
-            sub.add_option("-o,--output", o->output, "picture to write (default: NAME_NUMBER.svg in --dir)");
+            args.required("NAME", o->line_name, "line name (reads NAME_linea.dat)");
+            args.required("NUMBER", o->train_number, "train number (reads NAME_NUMBER.sim and NAME_NUMBER.dat)");
+            args.option("--dir", o->dir, "folder that holds the three files (default: .)");
+            args.option("-o,--output", o->output, "picture to write (default: NAME_NUMBER.svg in --dir)");
             return [o, console] { return run_plot(*o, console); };
           }};
 }

@@ -1,9 +1,8 @@
-#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <ostream>
 
 #include "cli/command.h"
-#include "driver/form1.h"
+#include "platform/exit_status.h"
 #include "source/line_content.h"
 #include "source/train_content.h"
 
@@ -33,9 +32,9 @@ int run_sources(const std::filesystem::path& out_dir, Console console) {
 
 Command sources_command() {
   return {"sources", "Write the embedded line and train descriptions as a starting point",
-          [](CLI::App& sub, Console console) {
+          [](Arguments& args, Console console) {
             auto out_dir = std::make_shared<std::filesystem::path>(".");
-            sub.add_option("--out", *out_dir, "folder to write them into (default: .)");
+            args.option("--out", *out_dir, "folder to write them into (default: .)");
             return [out_dir, console] { return run_sources(*out_dir, console); };
           }};
 }

@@ -1,6 +1,6 @@
 #include "compiler/competition_codes.h"
 
-#include "source/field_reader.h"
+#include "text/windows1252.h"
 
 namespace sb {
 namespace {

@@ -1,10 +1,10 @@
 #include "compiler/compile_step.h"
 
-#include "compiler/binary_files.h"
 #include "compiler/competition_codes.h"
 #include "compiler/description_parser.h"
 #include "compiler/signalling_post_pass.h"
-#include "driver/error_report.h"
+#include "format/binary_files.h"
+#include "model/fatal_error.h"
 
 namespace sb {
 
@@ -19,13 +19,19 @@ void stamp_scenario(ScenarioModel& model) {
   first_cell.word2 = codice_gara_og(model);
 }
 
-void memorizza_percorso(ScenarioModel& model, std::int32_t j, Folder& folder) {
+void memorizza_percorso(ScenarioModel& model, std::int32_t j, Folder& folder, Provenance* provenance) {
   model.compile_flag = j;
   model.error_code = 0;
   model.header.fill(HeaderEntry{});
-  memorizza_dati(model, folder);
+  memorizza_dati(model, folder, provenance);
   if (!model.has_track()) return;  // nothing to pass over, stamp or write
-  signalling_post_pass(model);
+  if (provenance != nullptr) {
+    const std::vector<TrackCell> before = model.track;
+    signalling_post_pass(model);
+    credit_post_pass(before, model, *provenance);
+  } else {
+    signalling_post_pass(model);
+  }
   stamp_scenario(model);
   write_binary_files(model, folder);
 }

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "compiler/model.h"
+#include "compiler/provenance.h"
+#include "model/model.h"
 #include "platform/folder.h"
 
 namespace sb {
@@ -17,7 +18,8 @@ inline constexpr std::int16_t kTrackFormatStamp = 5121;
 /// writes the binary files. `j` is the compile flag: not 0 builds the route
 /// plan and writes the line image file. A stamp place already taken ends the
 /// build through `errore` (FatalError) before any binary file is written.
-void memorizza_percorso(ScenarioModel& model, std::int32_t j, Folder& folder);
+/// With `provenance`, also records which line of the descriptions made what.
+void memorizza_percorso(ScenarioModel& model, std::int32_t j, Folder& folder, Provenance* provenance = nullptr);
 
 /// Steps 5 and 6: format stamps (1250) and competition codes (1251).
 void stamp_scenario(ScenarioModel& model);

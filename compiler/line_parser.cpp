@@ -1,14 +1,14 @@
 // The line half of `memorizza_dati`: general section, body, after the body.
 
+#include <algorithm>
 #include <optional>
 
 #include "compiler/description_parser.h"
 #include "compiler/placements.h"
-#include "compiler/rounding.h"
 #include "compiler/route_plan.h"
-#include "compiler/stored_value.h"
-#include "driver/error_catalogue.h"
-#include "source/field_reader.h"
+#include "model/error_catalogue.h"
+#include "model/recorded_fault.h"
+#include "model/stored_value.h"
 
 namespace sb {
 namespace {
@@ -16,16 +16,18 @@ namespace {
 /// Comment tokens passed over in a row inside the general section.
 constexpr int kGeneralSectionComments = 10;
 
-class LineParser {
+class LineParser : DescriptionParser {
  public:
-  LineParser(ScenarioModel& model, Folder& folder, LineHandover& handover, std::string bytes)
-      : m_(model), folder_(folder), handover_(handover), bytes_(std::move(bytes)), in_(bytes_) {}
+  LineParser(ScenarioModel& model, Folder& folder, LineHandover& handover, std::string bytes,
+             Provenance* provenance)
+      : DescriptionParser(model, folder, FaultSource::File::kLine, model.identity.line_description_file(),
+                          std::move(bytes), provenance),
+        handover_(handover) {}
 
   bool run();
 
  private:
-  enum class Flow { kNext, kLeave, kReturn };
-
+  bool parse();
   bool find_general_section();
   bool general_section();
   bool general_keyword(const std::string& token);
@@ -34,7 +36,6 @@ class LineParser {
   void read_triple(HeaderEntry& e);
   void between_sections();
   bool body();
-  std::optional<std::string> next_body_token();
   Flow body_keyword(const std::string& token);
   Flow gradient();
   Flow curve(const std::string& token);
@@ -44,44 +45,23 @@ class LineParser {
   void after_body();
   void write_gradient(std::int64_t index);
 
-  Flow beyond_track(std::int64_t p);
-  bool outside(std::int64_t p) const;
-  Flow stop(int code);
-  Flow stop_at(int code, std::int64_t position);
-  void close_and_delete() { folder_.remove(m_.identity.line_description_file()); }
-  FaultSource here() const { return {FaultSource::File::kLine, token_line_, {}}; }
-  std::string read_token() {
-    std::string t = in_.read_text();
-    token_line_ = in_.field_line();
-    return t;
-  }
-  void require_track() const {
-    if (!m_.has_track()) throw ReadFailure("no line length before this line", token_line_);
-  }
-
-  ScenarioModel& m_;
-  Folder& folder_;
   LineHandover& handover_;
-  std::string bytes_;
-  FieldReader in_;
-  int token_line_ = 0;
   std::int64_t gradient_fill_ = 0;
   std::int32_t current_gradient_ = 0;
+  SourceLine gradient_source_;  ///< the line of the gradient in force
   std::int64_t grid_metre_ = 2;
 };
 
 bool LineParser::run() {
-  try {
-    if (!find_general_section() || !general_section()) return false;
-    between_sections();
-    if (!body()) return false;
-    after_body();
-    return true;
-  } catch (const ReadFailure& failure) {
-    // A value that did not fit its field: name the keyword line it came from.
-    if (failure.line() == 0) throw ReadFailure(failure.what(), token_line_);
-    throw;
-  }
+  return naming_lines([this] { return parse(); });
+}
+
+bool LineParser::parse() {
+  if (!find_general_section() || !general_section()) return false;
+  between_sections();
+  if (!body()) return false;
+  after_body();
+  return true;
 }
 
 bool LineParser::find_general_section() {
@@ -104,7 +84,7 @@ bool LineParser::general_section() {
     for (int i = 0; i < kGeneralSectionComments; ++i) {
       if (contains(token, "-")) token = read_token();
     }
-    if (!general_keyword(token)) return false;
+    if (!setting([&] { return general_keyword(token); })) return false;
     const auto first = token.find_first_not_of(" \t");
     const bool comment = first != std::string::npos && token[first] == '-';
     if (!comment && contains(token, "[") && contains(token, "]")) return true;
@@ -142,7 +122,7 @@ bool LineParser::line_length() {
     return false;
   }
   m_.route_length = length + kTrackExtension;
-  m_.track_upper = static_cast<std::int32_t>(r(m_.route_length / 50.0));
+  m_.track_upper = track_upper_for(m_.route_length);
   m_.track.assign(static_cast<std::size_t>(m_.track_upper) + 1, TrackCell{});
   m_.grid = Grid{};
   if (m_.compile_flag != 0) {
@@ -157,11 +137,16 @@ bool LineParser::repetition(const std::string& lower_token) {
   e.number1 = in_.read_int32();
   e.number2 = in_.read_int32();
   int code = 0;
-  if (e.number1 % 50 != 0) code = kRepetitionStartNotMultiple;
-  else if (e.number2 % 50 != 0) code = kRepetitionEndNotMultiple;
-  else if (contains(lower_token, "4")) e.number3 = 4;
-  else if (contains(lower_token, "9")) e.number3 = 9;
-  else code = kRepetitionWithoutCodes;
+  if (e.number1 % kCellLength != 0)
+    code = kRepetitionStartNotMultiple;
+  else if (e.number2 % kCellLength != 0)
+    code = kRepetitionEndNotMultiple;
+  else if (contains(lower_token, "4"))
+    e.number3 = 4;
+  else if (contains(lower_token, "9"))
+    e.number3 = 9;
+  else
+    code = kRepetitionWithoutCodes;
   if (code != 0) {
     close_and_delete();
     record_fault(m_, code, here());
@@ -183,30 +168,17 @@ void LineParser::between_sections() {
   }
 }
 
-/// Reads the next body token, passing over up to two comment tokens in a row.
-/// Nothing when the file ends first.
-std::optional<std::string> LineParser::next_body_token() {
-  if (in_.at_end()) return std::nullopt;
-  std::string token = read_token();
-  if (in_.at_end()) return std::nullopt;
-  for (int i = 0; i < 2 && contains(token, "-"); ++i) {
-    token = read_token();
-    if (in_.at_end()) return std::nullopt;
-  }
-  return token;
-}
-
 bool LineParser::body() {
-  while (auto token = next_body_token()) {
+  while (auto token = next_token()) {
     Flow flow = body_keyword(*token);
-    if (flow == Flow::kReturn) return false;
+    if (flow == Flow::kStop) return false;
     if (flow == Flow::kLeave) break;
   }
   return true;
 }
 
 /// Every test that matches acts, in this order, until one ends the loop.
-LineParser::Flow LineParser::body_keyword(const std::string& token) {
+Flow LineParser::body_keyword(const std::string& token) {
   const std::string t = lower_cp1252(token);
   Flow flow = Flow::kNext;
   if (contains(t, "pendenza")) flow = gradient();
@@ -217,35 +189,13 @@ LineParser::Flow LineParser::body_keyword(const std::string& token) {
   return flow;
 }
 
-bool LineParser::outside(std::int64_t p) const {
-  require_track();
-  return p + 100 > std::int64_t{50} * m_.track_upper;
-}
-
-/// A position beyond the track ends the body; the rest of the build goes on.
-LineParser::Flow LineParser::beyond_track(std::int64_t p) {
-  record_fault_at(m_, kBeyondTrack, p, here());
-  return Flow::kLeave;
-}
-
-LineParser::Flow LineParser::stop(int code) {
-  close_and_delete();
-  record_fault(m_, code, here());
-  return Flow::kReturn;
-}
-
-LineParser::Flow LineParser::stop_at(int code, std::int64_t position) {
-  stop(code);
-  m_.error_position = static_cast<std::int32_t>(position);
-  return Flow::kReturn;
-}
-
 void LineParser::write_gradient(std::int64_t index) {
   if (!m_.in_track(index)) throw ReadFailure("gradient fill beyond the end of the track", token_line_);
-  m_.cell(index).gradient = fit8(std::int64_t{current_gradient_} + 100, "gradient + 100");
+  m_.cell(index).gradient = fit8(stored_gradient(current_gradient_), "gradient + 100");
+  credit(index, CellPart::kGradient, gradient_source_);
 }
 
-LineParser::Flow LineParser::gradient() {
+Flow LineParser::gradient() {
   const std::int32_t p = in_.read_int32();
   const std::int32_t g = in_.read_int32();
   if (outside(p)) return beyond_track(p);
@@ -256,10 +206,11 @@ LineParser::Flow LineParser::gradient() {
     } while (gradient_fill_ < n);
   }
   current_gradient_ = g;
+  gradient_source_ = source_here();
   return Flow::kNext;
 }
 
-LineParser::Flow LineParser::curve(const std::string& lower_token) {
+Flow LineParser::curve(const std::string& lower_token) {
   const std::int32_t s = in_.read_int32();
   const std::int32_t l = in_.read_int32();
   if (outside(s)) return beyond_track(s);
@@ -275,33 +226,45 @@ LineParser::Flow LineParser::curve(const std::string& lower_token) {
   }
   if (contains(lower_token, "s")) k = -k;
   if (std::int64_t{s} + l > m_.route_length) return stop_at(kCurveBeyondRoute, s);
-  if (!draw_curve(m_.grid, grid_metre_, s, l, k)) return stop(kCurveWithoutClass);
+  const std::int64_t first = std::max<std::int64_t>(grid_metre_, std::int64_t{s} + 1);
+  const bool drawn = draw_curve(m_.grid, grid_metre_, s, l, k);
+  if (provenance_ != nullptr && grid_metre_ > first) provenance_->curves.push_back({first, grid_metre_ - 1, source_here()});
+  if (!drawn) return stop(kCurveWithoutClass);
   return Flow::kNext;
 }
 
-LineParser::Flow LineParser::mountain() {
+Flow LineParser::mountain() {
   std::int32_t start = in_.read_int32();
   std::int32_t end = in_.read_int32();
   std::int32_t kind = in_.read_int32();
   if (outside(start) || cell_at(start) < 0) return beyond_track(start);
-  if (m_.mountain_count >= kMountainCapacity || r(end / 50.0 - 1.0) > m_.track_upper) {
+  if (m_.mountain_count >= kMountainCapacity || r(end / static_cast<double>(kCellLength) - 1.0) > m_.track_upper) {
     return stop_at(kMountainOutOfBounds, start);
   }
-  memo_montagna(m_, start, end, kind);
-  return Flow::kNext;
+  const std::int64_t first = cell_at(start);
+  const std::int64_t last = r(end / static_cast<double>(kCellLength) - 1.0);
+  return watching(first, last, [&] {
+    memo_montagna(m_, start, end, kind);
+    return Flow::kNext;
+  });
 }
 
-LineParser::Flow LineParser::speed_board() {
+Flow LineParser::speed_board() {
   const std::int32_t p = in_.read_int32();
-  std::int32_t v[8];
-  for (auto& value : v) value = in_.read_int32();
+  SpeedBoardValues board{.posizione = p};
+  for (std::int32_t* v :
+       {&board.vas, &board.vbs, &board.vcs, &board.strisces, &board.vad, &board.vbd, &board.vcd, &board.strisced}) {
+    *v = in_.read_int32();
+  }
   if (outside(p) || cell_after(p) < 0) return beyond_track(p);
-  memo_indicatori_v_max(m_, p, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
-  if (m_.error_code > 0) return stop_at(m_.error_code, p);
-  return Flow::kNext;
+  const std::int64_t c = cell_after(p);
+  return watching(c, c, [&] {
+    memo_indicatori_v_max(m_, board);
+    return m_.error_code > 0 ? stop_at(m_.error_code, p) : Flow::kNext;
+  });
 }
 
-LineParser::Flow LineParser::indication_board() {
+Flow LineParser::indication_board() {
   const std::int32_t p = in_.read_int32();
   std::string text = in_.read_text();
   if (outside(p) || cell_after(p) < 0) return beyond_track(p);
@@ -311,6 +274,8 @@ LineParser::Flow LineParser::indication_board() {
   cell.type = kIndicationBoard;
   cell.word1 = static_cast<std::int16_t>(handover_.board_slot);
   m_.header[static_cast<std::size_t>(handover_.board_slot)].text = std::move(text);
+  credit(cell_after(p), CellPart::kObject, source_here());
+  credit_entry(handover_.board_slot, source_here());
   --handover_.board_slot;
   return Flow::kNext;
 }
@@ -327,7 +292,7 @@ void LineParser::after_body() {
 
 }  // namespace
 
-bool parse_line_description(ScenarioModel& model, Folder& folder, LineHandover& handover) {
+bool parse_line_description(ScenarioModel& model, Folder& folder, LineHandover& handover, Provenance* provenance) {
   model.header[kLineEntry].text = model.identity.line_name;
   model.header[kRepetitionEntry].text = model.identity.train_number;
   const std::string name = model.identity.line_description_file();
@@ -336,7 +301,7 @@ bool parse_line_description(ScenarioModel& model, Folder& folder, LineHandover& 
     record_fault(model, kNoLineDescription, {});
     return false;
   }
-  LineParser parser(model, folder, handover, std::move(*bytes));
+  LineParser parser(model, folder, handover, std::move(*bytes), provenance);
   return parser.run();
 }
 

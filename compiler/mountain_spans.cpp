@@ -1,5 +1,5 @@
 #include "compiler/placements.h"
-#include "compiler/rounding.h"
+#include "model/stored_value.h"
 
 namespace sb {
 
@@ -15,8 +15,8 @@ void memo_montagna(ScenarioModel& model, std::int32_t& inizio, std::int32_t& fin
   // A span that follows the previous one closely is of the joined kind.
   if (n > 1 && std::int64_t{inizio} - model.mountain_ends[n - 1] <= 150) tipo = 3;
 
-  const std::int64_t first = r(inizio / 50.0);
-  const std::int64_t last = r(fine / 50.0 - 1.0);
+  const std::int64_t first = r(inizio / static_cast<double>(kCellLength));
+  const std::int64_t last = r(fine / static_cast<double>(kCellLength) - 1.0);
   std::int64_t k = 0;
   for (std::int64_t c = first; c <= last; ++c) {
     TrackCell& cell = model.cell(c);

@@ -1,7 +1,7 @@
 #include <array>
 
 #include "compiler/placements.h"
-#include "compiler/stored_value.h"
+#include "model/stored_value.h"
 
 namespace sb {
 namespace {

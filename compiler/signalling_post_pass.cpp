@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "compiler/description_parser.h"
-#include "driver/error_catalogue.h"
+#include "model/error_catalogue.h"
+#include "model/recorded_fault.h"
 
 namespace sb {
 namespace {
@@ -29,7 +29,7 @@ void cap_point(ScenarioModel& m, std::int64_t c) {
 }
 
 void post_pass_fault(ScenarioModel& m, int code, std::int64_t cell) {
-  record_fault_at(m, code, cell * 50, {});
+  record_fault_at(m, code, cell * kCellLength, {});
 }
 
 }  // namespace
@@ -39,11 +39,16 @@ void warning_look_back(ScenarioModel& m, std::int64_t i) {
     const std::int64_t a = i - k;
     if (a < 3) return;
     if (m.cell(a).type != kSignal) continue;
-    if (free_cell(m, a - 1)) place_point(m, a - 1);
-    else if (free_cell(m, a - 2)) place_point(m, a - 2);
-    else if (m.cell(a - 1).type == kAbbattimento) cap_point(m, a - 1);
-    else if (m.cell(a - 2).type == kAbbattimento) cap_point(m, a - 2);
-    else post_pass_fault(m, kWarningLookBackBlocked, a);
+    if (free_cell(m, a - 1))
+      place_point(m, a - 1);
+    else if (free_cell(m, a - 2))
+      place_point(m, a - 2);
+    else if (m.cell(a - 1).type == kAbbattimento)
+      cap_point(m, a - 1);
+    else if (m.cell(a - 2).type == kAbbattimento)
+      cap_point(m, a - 2);
+    else
+      post_pass_fault(m, kWarningLookBackBlocked, a);
   }
 }
 
@@ -56,8 +61,10 @@ void approach_points(ScenarioModel& m, std::int64_t i) {
     if (i <= farthest) continue;
     std::int64_t c = i - g.nearest;
     while (c >= i - farthest && !free_cell(m, c)) --c;
-    if (c >= i - farthest) place_point(m, c);
-    else post_pass_fault(m, kApproachGroupBlocked, i);
+    if (c >= i - farthest)
+      place_point(m, c);
+    else
+      post_pass_fault(m, kApproachGroupBlocked, i);
   }
 }
 
@@ -97,9 +104,12 @@ void exit_point(ScenarioModel& m, std::int64_t k) {
   for (std::int64_t s = k; s <= stop; ++s) {
     if (m.cell(s).type != kSignal) continue;
     const std::int64_t n = s - 1;
-    if (free_cell(m, n)) place_point(m, n);
-    else if (free_cell(m, n - 1)) place_point(m, n - 1);
-    else post_pass_fault(m, kRepeatWalkBlocked, k);
+    if (free_cell(m, n))
+      place_point(m, n);
+    else if (free_cell(m, n - 1))
+      place_point(m, n - 1);
+    else
+      post_pass_fault(m, kRepeatWalkBlocked, k);
     return;
   }
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "compiler/model.h"
+#include "model/model.h"
 
 namespace sb {
 

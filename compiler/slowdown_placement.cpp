@@ -1,13 +1,12 @@
 #include "compiler/placements.h"
-#include "compiler/rounding.h"
-#include "driver/error_catalogue.h"
+#include "model/error_catalogue.h"
+#include "model/stored_value.h"
 
 namespace sb {
 namespace {
 
 /// Slowdowns starting this close to the line's start have no warning point.
 constexpr std::int32_t kWarningThreshold = 1500;
-constexpr std::int32_t kWarningDistance = 1200;
 
 void lay_approach_cells(ScenarioModel& model, std::int64_t h, std::int32_t d_v) {
   for (int i = 0; i <= 3; ++i) {
@@ -20,8 +19,9 @@ void lay_approach_cells(ScenarioModel& model, std::int64_t h, std::int32_t d_v) 
 
 }  // namespace
 
-void memo_rallentamento(ScenarioModel& model, std::int32_t x, std::int32_t& v, std::int32_t& l, std::int32_t& f_tt,
-                        std::int32_t f_ta, std::int32_t& d_v) {
+void memo_rallentamento(ScenarioModel& model, const SlowdownValues& values) {
+  const auto [x, v, l, f_tt, given_f_ta, d_v] = values;
+  std::int32_t f_ta = given_f_ta;
   const bool warned = x > kWarningThreshold;
   const std::int64_t S = cell_after(x);
   const std::int64_t E = cell_after(std::int64_t{x} + l);

@@ -6,10 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "compiler/binary_decoder.h"
-#include "compiler/model.h"
-
 #include "decompiler/description.h"
+#include "format/binary_decoder.h"
+#include "model/model.h"
 
 namespace sb::decompiler {
 

@@ -7,11 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler/binary_decoder.h"
-#include "compiler/model.h"
-#include "compiler/scenario_identity.h"
-
 #include "decompiler/unknown_value.h"
+#include "format/binary_decoder.h"
+#include "model/model.h"
+#include "model/scenario_identity.h"
 
 namespace sb {
 

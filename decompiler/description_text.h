@@ -5,9 +5,8 @@
 
 #include <string>
 
-#include "compiler/scenario_identity.h"
-
 #include "decompiler/description.h"
+#include "model/scenario_identity.h"
 
 namespace sb::decompiler {
 

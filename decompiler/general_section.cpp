@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "compiler/model.h"
 #include "compiler/placements.h"
-
 #include "decompiler/refusal.h"
+#include "model/model.h"
 
 namespace sb::decompiler {
 namespace {

@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <set>
 
-#include "compiler/binary_decoder.h"
-
 #include "decompiler/description.h"
+#include "format/binary_decoder.h"
 
 namespace sb::decompiler {
 

@@ -75,8 +75,10 @@ class Replay {
       const std::int64_t a = i - k;
       if (a < 3) return;
       if (type_[idx(a)] != kSignal) continue;
-      if (free(a - 1)) place(a - 1);
-      else if (free(a - 2)) place(a - 2);
+      if (free(a - 1))
+        place(a - 1);
+      else if (free(a - 2))
+        place(a - 2);
       // Capping a point to 180 changes nothing on a candidate.
     }
   }
@@ -100,9 +102,12 @@ class Replay {
       ++counter;
       if (k > upper_) return upper_;
       if (counter == kRepeatSpacing) {
-        if (free(k)) place(k), counter = 0;
-        else if (free(k - 1)) place(k - 1), counter = 1;
-        else if (free(k + 1)) place(k + 1), counter = -1;
+        if (free(k))
+          place(k), counter = 0;
+        else if (free(k - 1))
+          place(k - 1), counter = 1;
+        else if (free(k + 1))
+          place(k + 1), counter = -1;
       }
       if (type_[idx(k)] == kSlowdownEnd) return k;
       if (!ok_) return k;
@@ -113,8 +118,10 @@ class Replay {
     const std::int64_t stop = std::min<std::int64_t>(k + kExitSearchCells, upper_);
     for (std::int64_t s = k; s <= stop; ++s) {
       if (type_[idx(s)] != kSignal) continue;
-      if (free(s - 1)) place(s - 1);
-      else if (free(s - 2)) place(s - 2);
+      if (free(s - 1))
+        place(s - 1);
+      else if (free(s - 2))
+        place(s - 2);
       return;
     }
   }

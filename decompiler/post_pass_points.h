@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "compiler/model.h"
+#include "model/model.h"
 
 namespace sb::decompiler {
 

@@ -2,11 +2,10 @@
 // From the checked files to the two descriptions: every reading of the
 // decompiler in the order their results depend on each other.
 
-#include "compiler/binary_decoder.h"
-#include "compiler/model.h"
-
 #include "decompiler/description.h"
 #include "decompiler/scenario_frame.h"
+#include "format/binary_decoder.h"
+#include "model/model.h"
 
 namespace sb::decompiler {
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "compiler/route_plan.h"
-
 #include "decompiler/refusal.h"
 
 namespace sb::decompiler {

@@ -8,9 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "compiler/model.h"
-
 #include "decompiler/description.h"
+#include "model/model.h"
 
 namespace sb::decompiler {
 

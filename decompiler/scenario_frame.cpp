@@ -2,9 +2,8 @@
 
 #include "compiler/competition_codes.h"
 #include "compiler/compile_step.h"
-#include "compiler/rounding.h"
-
 #include "decompiler/refusal.h"
+#include "model/rounding.h"
 
 namespace sb::decompiler {
 namespace {

@@ -9,10 +9,9 @@
 #include <set>
 #include <vector>
 
-#include "compiler/model.h"
-
 #include "decompiler/description.h"
 #include "decompiler/station_reading.h"
+#include "model/model.h"
 
 namespace sb::decompiler {
 

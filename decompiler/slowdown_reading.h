@@ -7,9 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "compiler/model.h"
-
 #include "decompiler/description.h"
+#include "model/model.h"
 
 namespace sb::decompiler {
 

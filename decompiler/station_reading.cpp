@@ -3,10 +3,9 @@
 #include <iterator>
 #include <string>
 
-#include "compiler/model.h"
-#include "compiler/rounding.h"
-
 #include "decompiler/refusal.h"
+#include "model/model.h"
+#include "model/rounding.h"
 
 namespace sb::decompiler {
 namespace {

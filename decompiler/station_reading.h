@@ -7,9 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/binary_decoder.h"
-
 #include "decompiler/description.h"
+#include "format/binary_decoder.h"
 
 namespace sb::decompiler {
 

@@ -8,11 +8,10 @@
 #include <set>
 #include <vector>
 
-#include "compiler/model.h"
-
 #include "decompiler/board_reading.h"
 #include "decompiler/signal_reading.h"
 #include "decompiler/station_reading.h"
+#include "model/model.h"
 
 namespace sb::decompiler {
 

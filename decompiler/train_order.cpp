@@ -37,8 +37,10 @@ class ReverseOrder {
       const std::uint8_t stored = track[static_cast<std::size_t>(cell)].approach_mark;
       bool laid = false;
       for (std::size_t w : list) {
-        if (value_at(w, cell) == stored) laid = true;
-        else ++blocks_[w];
+        if (value_at(w, cell) == stored)
+          laid = true;
+        else
+          ++blocks_[w];
       }
       require(laid, "the approach mark " + std::to_string(stored) + " of track cell " + std::to_string(cell) +
                         " is laid by none of the lines that mark it");

@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "compiler/model.h"
-
 #include "decompiler/description.h"
 #include "decompiler/station_reading.h"
+#include "model/model.h"
 
 namespace sb::decompiler {
 

@@ -6,9 +6,9 @@
 #include <tuple>
 #include <type_traits>
 
-#include "compiler/binary_files.h"
 #include "compiler/compile_step.h"
-#include "driver/error_report.h"
+#include "format/binary_files.h"
+#include "model/fatal_error.h"
 #include "platform/folder.h"
 
 namespace sb::decompiler {
@@ -16,51 +16,31 @@ namespace {
 
 std::string cell_kind(std::uint8_t type) {
   switch (type) {
-    case kEmptyCell:
-      return "no object";
-    case kSignal:
-      return "signal";
-    case kSlowdownEnd:
-      return "slowdown end";
-    case kSlowdownStart:
-      return "slowdown start";
-    case kSlowdownWarning:
-      return "slowdown warning";
-    case kSlowdownApproach:
-      return "slowdown approach cell";
-    case kSpeedBoard:
-      return "maximum-speed board";
-    case kStationCell:
-      return "station cell";
-    case kMountainMarker:
-      return "mountain marker";
-    case kAbbattimento:
-      return "abbattimento point";
-    case kAbbattimentoNoValue:
-      return "abbattimento point without value";
-    case kIndicationBoard:
-      return "indication board";
-    default:
-      return "cell type " + std::to_string(type);
+    case kEmptyCell: return "no object";
+    case kSignal: return "signal";
+    case kSlowdownEnd: return "slowdown end";
+    case kSlowdownStart: return "slowdown start";
+    case kSlowdownWarning: return "slowdown warning";
+    case kSlowdownApproach: return "slowdown approach cell";
+    case kSpeedBoard: return "maximum-speed board";
+    case kStationCell: return "station cell";
+    case kMountainMarker: return "mountain marker";
+    case kAbbattimento: return "abbattimento point";
+    case kAbbattimentoNoValue: return "abbattimento point without value";
+    case kIndicationBoard: return "indication board";
+    default: return "cell type " + std::to_string(type);
   }
 }
 
 std::string entry_kind(std::size_t index, const HeaderEntry& e) {
   switch (index) {
-    case kProgressiveThree:
-      return "kilometric progressive three";
-    case kProgressiveTwo:
-      return "kilometric progressive two";
-    case kProgressiveOne:
-      return "kilometric progressive one";
-    case kTrainEntry:
-      return "braked mass, line length and coaches";
-    case kLineEntry:
-      return "backgrounds, line name and stamps";
-    case kRepetitionEntry:
-      return "repetition, train number, sand and clock";
-    default:
-      break;
+    case kProgressiveThree: return "kilometric progressive three";
+    case kProgressiveTwo: return "kilometric progressive two";
+    case kProgressiveOne: return "kilometric progressive one";
+    case kTrainEntry: return "braked mass, line length and coaches";
+    case kLineEntry: return "backgrounds, line name and stamps";
+    case kRepetitionEntry: return "repetition, train number, sand and clock";
+    default: break;
   }
   HeaderEntry text_only;
   text_only.text = e.text;
@@ -82,8 +62,10 @@ class FieldDiff {
  private:
   template <typename T>
   static std::string shown(const T& v) {
-    if constexpr (std::is_same_v<T, std::string>) return "a text of " + std::to_string(v.size()) + " bytes";
-    else return std::to_string(static_cast<std::int64_t>(v));
+    if constexpr (std::is_same_v<T, std::string>)
+      return "a text of " + std::to_string(v.size()) + " bytes";
+    else
+      return std::to_string(static_cast<std::int64_t>(v));
   }
   std::ostringstream out_;
   bool first_ = true;

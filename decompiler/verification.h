@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "compiler/binary_decoder.h"
-#include "compiler/model.h"
-#include "compiler/scenario_identity.h"
+#include "format/binary_decoder.h"
+#include "model/model.h"
+#include "model/scenario_identity.h"
 
 namespace sb::decompiler {
 

@@ -2,7 +2,7 @@
 // The notes page: who drew the scenario and how faithful it is. Windows-1252 text.
 // The text is fixed: only its file name follows the scenario identity.
 
-#include "compiler/scenario_identity.h"
+#include "model/scenario_identity.h"
 #include "platform/folder.h"
 #include "source/fixed_text.h"
 

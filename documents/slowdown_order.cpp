@@ -8,12 +8,10 @@ namespace sb {
 namespace {
 
 // Rule under the column heading; it also closes the table.
-constexpr const char* kTableRule =
-    " |___|____________________________|____________|__________|_________|____________|";
+constexpr const char* kTableRule = " |___|____________________________|____________|__________|_________|____________|";
 
 // A row left free for the slowdowns added by hand.
-constexpr const char* kBlankRow =
-    " |   |                            |            |          |         |            |";
+constexpr const char* kBlankRow = " |   |                            |            |          |         |            |";
 constexpr std::size_t kBlankRows = 25;
 
 constexpr const char* kHeading[] = {

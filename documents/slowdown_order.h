@@ -2,7 +2,7 @@
 // The slowdown order form (Modulo M. 3) handed to the driver of train 1536.
 // The text is fixed: only its file name follows the scenario identity.
 
-#include "compiler/scenario_identity.h"
+#include "model/scenario_identity.h"
 #include "platform/folder.h"
 #include "source/fixed_text.h"
 

@@ -1,8 +1,8 @@
 #pragma once
-// The train card handed to the driver: header box, class and mass boxes, and the timetable of train 1536 from Firenze to Bologna.
-// The text is fixed: only its file name follows the scenario identity.
+// The train card handed to the driver: header box, class and mass boxes, and the timetable of train 1536 from Firenze
+// to Bologna. The text is fixed: only its file name follows the scenario identity.
 
-#include "compiler/scenario_identity.h"
+#include "model/scenario_identity.h"
 #include "platform/folder.h"
 #include "source/fixed_text.h"
 

@@ -6,18 +6,12 @@
 #include "documents/notes_page.h"
 #include "documents/slowdown_order.h"
 #include "documents/train_card.h"
-#include "driver/error_catalogue.h"
-#include "driver/error_report.h"
+#include "model/fatal_error.h"
 #include "source/line_content.h"
 #include "source/train_content.h"
+#include "views/diagnostic.h"
 
 namespace sb {
-
-std::string recorded_fault_line(const ScenarioModel& model) {
-  return "warning: error " + std::to_string(model.error_code) + ": " +
-         std::string(error_meaning(model.error_code)) + " (error position " +
-         std::to_string(model.error_position) + " m)";
-}
 
 void Form1::write_sources() {
   dati_linea(folder_, model_.identity);
@@ -29,7 +23,8 @@ void Form1::write_sources() {
 
 int Form1::report_recorded_fault() {
   if (model_.error_code == 0) return kExitClean;
-  platform_.report(recorded_fault_line(model_));
+  // The descriptions are gone by now: the fault is named without a place.
+  platform_.report(format_warning(diagnose(model_, {}, {})));
   return kExitRecorded;
 }
 

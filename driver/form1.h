@@ -1,19 +1,12 @@
 #pragma once
 // `Form1`: the driver of the default build of the embedded scenario.
 
-#include "compiler/model.h"
+#include "model/model.h"
+#include "platform/exit_status.h"
 #include "platform/folder.h"
 #include "platform/terminal.h"
 
 namespace sb {
-
-/// Exit statuses of a run.
-enum ExitStatus : int {
-  kExitClean = 0,
-  kExitFatal = 1,     ///< " Errore n. " shown, or a platform failure
-  kExitUsage = 2,     ///< the command line was wrong
-  kExitRecorded = 3,  ///< the build ran through but recorded a fault
-};
 
 /// Caption of the waiting window's one label.
 inline constexpr std::string_view kWaitingCaption = "Attendere";
@@ -37,8 +30,5 @@ class Form1 {
   Folder& folder_;
   ScenarioModel model_;
 };
-
-/// One line describing a recorded fault: code, meaning, error position.
-std::string recorded_fault_line(const ScenarioModel& model);
 
 }  // namespace sb

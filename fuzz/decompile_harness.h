@@ -11,11 +11,11 @@
 #include <string_view>
 
 #include "compiler/compile_step.h"
-#include "compiler/model.h"
-#include "compiler/scenario_identity.h"
 #include "decompiler/decompile.h"
-#include "driver/error_report.h"
 #include "fuzz/fuzz_harness.h"
+#include "model/fatal_error.h"
+#include "model/model.h"
+#include "model/scenario_identity.h"
 #include "platform/folder.h"
 
 namespace sb::fuzz {

@@ -19,17 +19,17 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler/binary_decoder.h"
-#include "compiler/binary_files.h"
 #include "compiler/compile_step.h"
 #include "compiler/description_parser.h"
-#include "compiler/model.h"
-#include "compiler/rounding.h"
-#include "compiler/scenario_identity.h"
-#include "driver/error_catalogue.h"
-#include "driver/error_report.h"
+#include "compiler/field_reader.h"
+#include "format/binary_decoder.h"
+#include "format/binary_files.h"
+#include "model/error_catalogue.h"
+#include "model/fatal_error.h"
+#include "model/model.h"
+#include "model/rounding.h"
+#include "model/scenario_identity.h"
 #include "platform/folder.h"
-#include "source/field_reader.h"
 #include "source/fixed_text.h"
 #include "source/line_content.h"
 #include "source/train_content.h"
@@ -66,8 +66,10 @@ inline bool one_of(int value, std::initializer_list<int> set) {
 inline int line_count(std::string_view text) {
   int lines = 1;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') ++lines;
-    else if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) ++lines;
+    if (text[i] == '\n')
+      ++lines;
+    else if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
+      ++lines;
   }
   return lines;
 }
@@ -88,12 +90,10 @@ inline bool post_pass_code(int code) {
 /// The model as `memorizza_dati` must leave it, whatever the descriptions held.
 /// `train_given`: the folder held a train description. `post_pass`: the
 /// compile step ran after the parse and may have replaced the code.
-inline void check_parsed(Faults& f, const ScenarioModel& m, const Folder& folder, bool train_given,
-                         bool post_pass) {
+inline void check_parsed(Faults& f, const ScenarioModel& m, const Folder& folder, bool train_given, bool post_pass) {
   const int code = m.error_code;
   expect(f, code == 0 || !error_meaning(code).empty(), "error code " + std::to_string(code) + " is not catalogued");
-  expect(f, code != kFormatStampTaken && code != kCompetitionCodeTaken,
-         "a stamp fault was recorded instead of shown");
+  expect(f, code != kFormatStampTaken && code != kCompetitionCodeTaken, "a stamp fault was recorded instead of shown");
   // The model's own guard against a cell index that no rule refused: reaching
   // it means a fault went unrecognised and got the generic code.
   expect(f, m.fault_source.detail != "a position outside the track",
@@ -107,13 +107,13 @@ inline void check_parsed(Faults& f, const ScenarioModel& m, const Folder& folder
            "route length " + std::to_string(m.route_length) + " outside its range");
     expect(f, m.track_upper == r(m.route_length / 50.0), "U does not match the route length");
     if (m.compile_flag != 0) {
-      expect(f, m.grid.x.size() == m.grid.y.size() &&
-                    m.grid.points() == static_cast<std::size_t>(m.route_length) + 1,
+      expect(f, m.grid.x.size() == m.grid.y.size() && m.grid.points() == static_cast<std::size_t>(m.route_length) + 1,
              "grid does not hold points 0 to T");
     }
   } else {
-    expect(f, one_of(code, {kNoLineDescription, kNoGeneralSection, kLineTooLong, kRepetitionStartNotMultiple,
-                            kRepetitionEndNotMultiple, kRepetitionWithoutCodes, kRunTimeFailure}),
+    expect(f,
+           one_of(code, {kNoLineDescription, kNoGeneralSection, kLineTooLong, kRepetitionStartNotMultiple,
+                         kRepetitionEndNotMultiple, kRepetitionWithoutCodes, kRunTimeFailure}),
            "no track, yet error code " + std::to_string(code));
   }
   if (m.compile_flag == 0) expect(f, m.grid.points() == 0, "a grid was built without the compile flag");
@@ -123,13 +123,14 @@ inline void check_parsed(Faults& f, const ScenarioModel& m, const Folder& folder
   for (std::size_t i = 0; i < m.track.size(); ++i) {
     const TrackCell& c = m.track[i];
     const std::string at = " in cell " + std::to_string(i);
-    expect(f, one_of(c.type, {kEmptyCell, kSignal, kSlowdownEnd, kSlowdownStart, kSlowdownWarning, kSlowdownApproach,
-                              kSpeedBoard, kStationCell, kMountainMarker, kAbbattimento, kAbbattimentoNoValue,
-                              kIndicationBoard}),
+    expect(f,
+           one_of(c.type,
+                  {kEmptyCell, kSignal, kSlowdownEnd, kSlowdownStart, kSlowdownWarning, kSlowdownApproach, kSpeedBoard,
+                   kStationCell, kMountainMarker, kAbbattimento, kAbbattimentoNoValue, kIndicationBoard}),
            "cell type " + std::to_string(c.type) + at);
     if (c.type == kIndicationBoard) {
-      expect(f, c.word1 >= 0 && c.word1 <= kFirstBoardEntry, "indication board names entry " +
-                                                                   std::to_string(c.word1) + at);
+      expect(f, c.word1 >= 0 && c.word1 <= kFirstBoardEntry,
+             "indication board names entry " + std::to_string(c.word1) + at);
     }
     if (c.type == kStationCell) {
       expect(f, c.word1 >= 1 && c.word1 < kFirstBoardEntry, "station cell names entry " + std::to_string(c.word1) + at);
@@ -157,8 +158,8 @@ inline void check_written_files(Faults& f, const ScenarioModel& m, const Folder&
     expect(f, grid.x == m.grid.x && grid.y == m.grid.y, "the line image does not read back as the grid");
     // The profile keeps only the low 16 bits of a text's length, so a header
     // with a longer text makes a profile that cannot be read back.
-    const bool short_texts = std::all_of(m.header.begin(), m.header.end(),
-                                         [](const HeaderEntry& e) { return e.text.size() <= 0xFFFF; });
+    const bool short_texts =
+        std::all_of(m.header.begin(), m.header.end(), [](const HeaderEntry& e) { return e.text.size() <= 0xFFFF; });
     if (short_texts) {
       expect(f, decode_profile(*folder.read(id.profile_file()), id.profile_file()) == m.header,
              "the profile does not read back as the header");
@@ -275,8 +276,9 @@ inline Faults run_line_description(std::string_view data) {
                        std::to_string(b.error_position));
     detail::expect(f, a.track == b.track, "the compile flag changes the track");
     detail::expect(f, a.header == b.header, "the compile flag changes the header");
-    detail::expect(f, a.mountain_count == b.mountain_count && a.mountain_starts == b.mountain_starts &&
-                          a.mountain_ends == b.mountain_ends,
+    detail::expect(f,
+                   a.mountain_count == b.mountain_count && a.mountain_starts == b.mountain_starts &&
+                       a.mountain_ends == b.mountain_ends,
                    "the compile flag changes the mountain table");
   }
   return f;
@@ -328,9 +330,9 @@ inline Faults run_compile_step(std::string_view data) {
   detail::check_parsed(f, m, folder, has_train, true);
   const bool written = m.has_track() && !stamp_fault;
   for (const std::string& name : {id.line_image_file(), id.profile_file(), id.track_file()}) {
-    detail::expect(f, folder.exists(name) == written,
-                   name + (written ? " was not written" : " was written") + " (error code " +
-                       std::to_string(m.error_code) + ")");
+    detail::expect(
+        f, folder.exists(name) == written,
+        name + (written ? " was not written" : " was written") + " (error code " + std::to_string(m.error_code) + ")");
   }
   if (written) {
     const std::size_t track_bytes = folder.read(id.track_file())->size();
@@ -357,9 +359,9 @@ inline Faults run_decoder(std::string_view data) {
     std::string again;
     if (kind == 0) {
       const Grid grid = decode_line_image(bytes, name);
-      detail::expect(f, grid.x.size() == grid.y.size() && grid.points() >= 1 && grid.points() <= kMaxGridPoints,
-                     "a line image of " + std::to_string(grid.x.size()) + " x and " + std::to_string(grid.y.size()) +
-                         " y values");
+      detail::expect(
+          f, grid.x.size() == grid.y.size() && grid.points() >= 1 && grid.points() <= kMaxGridPoints,
+          "a line image of " + std::to_string(grid.x.size()) + " x and " + std::to_string(grid.y.size()) + " y values");
       again = encode_line_image(grid);
     } else if (kind == 1) {
       again = encode_profile(decode_profile(bytes, name));

@@ -16,9 +16,7 @@ namespace {
   throw PlatformFailure("cannot " + what + " '" + file.string() + "': " + std::strerror(error));
 }
 
-long system_write(int fd, const char* data, unsigned long size) {
-  return static_cast<long>(::write(fd, data, size));
-}
+long system_write(int fd, const char* data, unsigned long size) { return static_cast<long>(::write(fd, data, size)); }
 
 /// Writes all bytes, retrying short writes; false with errno set on failure.
 bool write_all(const WriteFunction& write, int fd, std::string_view bytes) {

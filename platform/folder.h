@@ -93,9 +93,7 @@ class SplitFolder : public Folder {
   std::optional<std::string> read(const std::string& name) const override { return sources_.read(name); }
   void remove(const std::string& name) override { sources_.remove(name); }
   void replace(const std::string& name, std::string_view bytes) override { outputs_.replace(name, bytes); }
-  void replace_from(const std::string& name, const ByteSource& source) override {
-    outputs_.replace_from(name, source);
-  }
+  void replace_from(const std::string& name, const ByteSource& source) override { outputs_.replace_from(name, source); }
 
  private:
   Folder& sources_;

@@ -2,7 +2,7 @@
 // The line description of the scenario this program carries: route length,
 // curves, gradients, mountain spans and boards of the Firenze-Bologna line.
 
-#include "compiler/scenario_identity.h"
+#include "model/scenario_identity.h"
 #include "platform/folder.h"
 #include "source/fixed_text.h"
 

@@ -28,8 +28,7 @@ struct Signal {
 };
 
 // Each value is right-aligned in a field that starts right after its comma.
-constexpr std::array<int, kStationValues> kStationWidths = {8, 3, 5, 3, 2, 2, 3, 1,
-                                                            1, 3, 1, 1, 5, 4, 2, 2};
+constexpr std::array<int, kStationValues> kStationWidths = {8, 3, 5, 3, 2, 2, 3, 1, 1, 3, 1, 1, 5, 4, 2, 2};
 constexpr std::array<int, kSignalValues> kSignalWidths = {8, 4, 2, 2, 3, 2, 5, 3, 1, 1};
 
 constexpr const char* kGeneral[] = {
@@ -45,9 +44,8 @@ constexpr const char* kGeneral[] = {
 };
 
 constexpr SpeedLimitPoint kSpeedLimits[] = {
-    {900, 120},   {3300, 160},  {6650, 170},  {16300, 120}, {37200, 175}, {55750, 125},
-    {56850, 180}, {61400, 140}, {72550, 180}, {80250, 140}, {91000, 145}, {95500, 70},
-    {96000, 30},
+    {900, 120},   {3300, 160},  {6650, 170},  {16300, 120}, {37200, 175}, {55750, 125}, {56850, 180},
+    {61400, 140}, {72550, 180}, {80250, 140}, {91000, 145}, {95500, 70},  {96000, 30},
 };
 
 constexpr Station kStations[] = {
@@ -114,13 +112,9 @@ std::string fields(const std::array<int, N>& values, const std::array<int, N>& w
   return text;
 }
 
-std::string speed_limit_line(const SpeedLimitPoint& p) {
-  return "velocita" + field(p.position, 8) + field(p.speed, 6);
-}
+std::string speed_limit_line(const SpeedLimitPoint& p) { return "velocita" + field(p.position, 8) + field(p.speed, 6); }
 
-std::string station_line(const Station& s) {
-  return "stazione" + fields(s.values, kStationWidths) + ", " + s.name;
-}
+std::string station_line(const Station& s) { return "stazione" + fields(s.values, kStationWidths) + ", " + s.name; }
 
 std::string signal_line(const Signal& s) {
   return "segnale" + fields(s.values, kSignalWidths) + ", " + std::to_string(s.tempo);

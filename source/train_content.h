@@ -2,7 +2,7 @@
 // The train description of the scenario this program carries: train 1536,
 // its make-up, profiles, stations, slowdown and signals.
 
-#include "compiler/scenario_identity.h"
+#include "model/scenario_identity.h"
 #include "platform/folder.h"
 #include "source/fixed_text.h"
 

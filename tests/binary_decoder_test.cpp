@@ -2,7 +2,7 @@
 // back unchanged, and a damaged file is refused with its name and offset,
 // never read out of range.
 
-#include <gtest/gtest.h>
+#include "format/binary_decoder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "compiler/binary_decoder.h"
-#include "compiler/binary_files.h"
-#include "compiler/model.h"
-#include "compiler/scenario_identity.h"
+#include <gtest/gtest.h>
+
+#include "format/binary_files.h"
+#include "model/model.h"
+#include "model/scenario_identity.h"
 #include "tests/test_support.h"
 
 namespace sb {

@@ -1,7 +1,7 @@
 // The three binary scenario files: byte layout of the grid, the header and
 // the track, the order they are written in, and the files of the embedded build.
 
-#include <gtest/gtest.h>
+#include "format/binary_files.h"
 
 #include <array>
 #include <cstddef>
@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "compiler/binary_files.h"
-#include "compiler/model.h"
-#include "compiler/scenario_identity.h"
+#include <gtest/gtest.h>
+
+#include "model/model.h"
+#include "model/scenario_identity.h"
 #include "platform/folder.h"
 #include "tests/test_support.h"
 
@@ -75,20 +76,19 @@ TEST(ProfileFile, EntryFieldsAtTheirOffsetsLittleEndian) {
   const std::size_t at = 85 * 34;  // entries 0 to 84 are 34 bytes each
   EXPECT_EQ(bytes.find_first_not_of('\0'), at);
   const Bytes expected = {
-      0xAB,                                                       // byte field 1
-      0xFE, 0xFF, 0xFF, 0xFF,                                     // number 1
-      0x78, 0x56, 0x34, 0x12,                                     // number 2
-      0x00, 0x00, 0x00, 0x80,                                     // number 3
-      0xCD,                                                       // byte field 2
-      0x0F, 0x00,                                                 // text length
-      'F', 'i', 'r', 'e', 'n', 'z', 'e', '_', 'B', 'o', 'l', 'o', 'g', 'n', 'a',
-      0x62, 0x02,                                                 // word 1
-      0xFF, 0xFF,                                                 // word 2
-      0x02, 0x01,                                                 // word 3
-      0xFF, 0x7F,                                                 // word 4
-      0x00, 0x80,                                                 // word 5
-      0x01, 0x02, 0x03, 0xFF,                                     // byte fields 3 to 6
-      0x4C, 0x89, 0x00, 0x00,                                     // number 4
+      0xAB,                                                                                       // byte field 1
+      0xFE, 0xFF, 0xFF, 0xFF,                                                                     // number 1
+      0x78, 0x56, 0x34, 0x12,                                                                     // number 2
+      0x00, 0x00, 0x00, 0x80,                                                                     // number 3
+      0xCD,                                                                                       // byte field 2
+      0x0F, 0x00,                                                                                 // text length
+      'F',  'i',  'r',  'e',  'n', 'z', 'e', '_', 'B', 'o', 'l', 'o', 'g', 'n', 'a', 0x62, 0x02,  // word 1
+      0xFF, 0xFF,                                                                                 // word 2
+      0x02, 0x01,                                                                                 // word 3
+      0xFF, 0x7F,                                                                                 // word 4
+      0x00, 0x80,                                                                                 // word 5
+      0x01, 0x02, 0x03, 0xFF,                                                                     // byte fields 3 to 6
+      0x4C, 0x89, 0x00, 0x00,                                                                     // number 4
   };
   ASSERT_EQ(expected.size(), 49u);
   EXPECT_EQ(bytes_at(bytes, at, 49), expected);
@@ -138,8 +138,7 @@ TEST(TrackFile, FifteenBytesPerCellFieldsAtTheirOffsets) {
 
   const std::string bytes = encode_track(track);
   ASSERT_EQ(bytes.size(), 15u * 5);
-  const Bytes expected = {0x01, 0x01, 0x14, 0xFE, 0xFF, 0x04, 0x03, 0x00,
-                          0x80, 230,  61,   2,    24,   255,  100};
+  const Bytes expected = {0x01, 0x01, 0x14, 0xFE, 0xFF, 0x04, 0x03, 0x00, 0x80, 230, 61, 2, 24, 255, 100};
   EXPECT_EQ(bytes_at(bytes, 45, 15), expected);
   EXPECT_EQ(bytes.find_first_not_of('\0'), 45u);
   EXPECT_EQ(bytes.find_first_not_of('\0', 60), std::string::npos);
@@ -197,10 +196,10 @@ TEST(LineImageFile, RoutePlanGridIs20TMinus36Bytes) {
   const Bytes minus_two_and_a_half = {0, 0, 0, 0, 0, 0, 0x04, 0xC0};
   const Bytes one = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
   const Bytes minus_zero = {0, 0, 0, 0, 0, 0, 0, 0x80};
-  EXPECT_EQ(bytes_at(bytes, 8 + 2, 8), point_one);                         // x of point 2
-  EXPECT_EQ(bytes_at(bytes, 8 + 10 + 2, 8), minus_two_and_a_half);         // x of point 3
-  EXPECT_EQ(bytes_at(bytes, 10 * t - 10 + 2, 8), one);                      // y of point 2
-  EXPECT_EQ(bytes_at(bytes, 10 * t - 10 + 20 + 2, 8), minus_zero);         // y of point 4
+  EXPECT_EQ(bytes_at(bytes, 8 + 2, 8), point_one);                  // x of point 2
+  EXPECT_EQ(bytes_at(bytes, 8 + 10 + 2, 8), minus_two_and_a_half);  // x of point 3
+  EXPECT_EQ(bytes_at(bytes, 10 * t - 10 + 2, 8), one);              // y of point 2
+  EXPECT_EQ(bytes_at(bytes, 10 * t - 10 + 20 + 2, 8), minus_zero);  // y of point 4
 }
 
 TEST(LineImageFile, EmptyGridIsTwoBytesPerValue) {
@@ -217,12 +216,12 @@ TEST(LineImageFile, AllXValuesComeBeforeAllYValues) {
   grid.x = {whole(-3), GridValue{}, real(2.0)};
   grid.y = {GridValue{}, whole(7), GridValue{}};
   const std::string bytes = encode_line_image(grid);
-  const Bytes expected = {2, 0, 0xFD, 0xFF,  // x0: whole -3
-                          0, 0,              // x1: empty
-                          5, 0, 0, 0, 0, 0, 0, 0, 0, 0x40,  // x2: 2.0
-                          0, 0,              // y0: empty
-                          2, 0, 7, 0,        // y1: whole 7
-                          0, 0};             // y2: empty
+  const Bytes expected = {2, 0, 0xFD, 0xFF,                       // x0: whole -3
+                          0, 0,                                   // x1: empty
+                          5, 0, 0,    0,    0, 0, 0, 0, 0, 0x40,  // x2: 2.0
+                          0, 0,                                   // y0: empty
+                          2, 0, 7,    0,                          // y1: whole 7
+                          0, 0};                                  // y2: empty
   EXPECT_EQ(bytes_at(bytes, 0, bytes.size()), expected);
 }
 
@@ -243,8 +242,7 @@ TEST(WriteBinaryFiles, LineImageThenProfileThenTrack) {
   const ScenarioModel m = small_model(1);
   MemoryFolder folder;
   write_binary_files(m, folder);
-  EXPECT_EQ(folder.write_order(),
-            (std::vector<std::string>{"Prova_linea.dat", "Prova_42.sim", "Prova_42.dat"}));
+  EXPECT_EQ(folder.write_order(), (std::vector<std::string>{"Prova_linea.dat", "Prova_42.sim", "Prova_42.dat"}));
   EXPECT_EQ(folder.read("Prova_linea.dat")->size(), 20u * 17000 - 36);
   EXPECT_EQ(folder.read("Prova_42.sim")->size(), 2958u);
   EXPECT_EQ(folder.read("Prova_42.dat")->size(), 15u * 341);
@@ -256,8 +254,7 @@ TEST(WriteBinaryFiles, WithoutCompileFlagAnExistingLineImageIsLeftAlone) {
   folder.replace("Prova_linea.dat", "older line image");
   write_binary_files(m, folder);
   EXPECT_EQ(folder.read("Prova_linea.dat"), "older line image");
-  EXPECT_EQ(folder.write_order(),
-            (std::vector<std::string>{"Prova_linea.dat", "Prova_42.sim", "Prova_42.dat"}));
+  EXPECT_EQ(folder.write_order(), (std::vector<std::string>{"Prova_linea.dat", "Prova_42.sim", "Prova_42.dat"}));
   EXPECT_EQ(folder.files().size(), 3u);
   EXPECT_EQ(folder.read("Prova_42.dat")->size(), 15u * 341);
 }
@@ -339,9 +336,9 @@ TEST_F(EmbeddedBinaryFiles, ProfileRecordsOfEntries85And86) {
   EXPECT_EQ(profile.size() - starts[86], 38u);
   EXPECT_EQ(profile.substr(e85 + 16, 15), "Firenze_Bologna");
   EXPECT_EQ(bytes_at(profile, e85 + 31, 2), (Bytes{0x62, 0x02}));  // word 1
-  EXPECT_EQ(i32_at(profile, e85 + 45), 35148);                      // number 4
+  EXPECT_EQ(i32_at(profile, e85 + 45), 35148);                     // number 4
   EXPECT_EQ(profile.substr(starts[86] + 16, 4), "1536");
-  EXPECT_EQ(bytes_at(profile, 0, 34), Bytes(34, 0));               // entry 0 holds nothing
+  EXPECT_EQ(bytes_at(profile, 0, 34), Bytes(34, 0));  // entry 0 holds nothing
 }
 
 TEST_F(EmbeddedBinaryFiles, SecondBuildGivesTheSameBytes) {

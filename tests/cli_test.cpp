@@ -1,9 +1,6 @@
 // The authors' command line, run as a person would: the real executable in a
 // temporary folder, its exit status, its two streams and the files it leaves.
 
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -12,16 +9,19 @@
 #include <fstream>
 #include <initializer_list>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "tests/sha256.h"
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include "tests/program_runner.h"
+#include "tests/sha256.h"
 #include "tests/test_support.h"
 
 namespace sb {
@@ -164,8 +164,8 @@ TEST_F(Cli, CompileWritesOnlyIntoItsOutFolderAndReportsTheFilesInOrder) {
   EXPECT_EQ(files_in("src"), sorted({kEmbeddedLine, kEmbeddedTrain}));
   const auto before = listing();
 
-  const Outcome o = run({"compile", std::string("src/") + kEmbeddedLine, std::string("src/") + kEmbeddedTrain,
-                         "--out", "deep/bin", "--json"});
+  const Outcome o = run({"compile", std::string("src/") + kEmbeddedLine, std::string("src/") + kEmbeddedTrain, "--out",
+                         "deep/bin", "--json"});
   ASSERT_EQ(o.status, 0) << o.err;
   ASSERT_EQ(line_count(o.out), 1u) << o.out;
   ASSERT_TRUE(json::accept(o.out)) << o.out;
@@ -262,9 +262,9 @@ class CliFaults : public Cli, public ::testing::WithParamInterface<FaultCase> {}
 
 TEST_P(CliFaults, StatusJsonAndDiagnostic) {
   const FaultCase& c = GetParam();
-  const std::string line_text = crlf_lines(
-      {"[generale]", std::string("lunghezza percorso,    ") + c.length, "[pendenze]", "pendenza,  0,   0"},
-      c.line_extra);
+  const std::string line_text =
+      crlf_lines({"[generale]", std::string("lunghezza percorso,    ") + c.length, "[pendenze]", "pendenza,  0,   0"},
+                 c.line_extra);
   const std::string train_text =
       crlf_lines({"[generale]", "aderenza,   0,    100", "velocita,   0,    100"}, c.train_extra);
   put(kLinePath, line_text);
@@ -335,19 +335,34 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {"rallentamento,   5000,   120,  500,  0,  0,  0", "abbattimento,  4800,  0",
                    "abbattimento,  4750,  0", "abbattimento,  4700,  0"},
-                  3, 12, 5050, 0, nullptr, 0, true},
+                  3,
+                  12,
+                  5050,
+                  0,
+                  nullptr,
+                  0,
+                  true},
         // a point with a value in cell 1 takes the format stamp's place
         FaultCase{"StampPlaceTaken", "10000", {}, {"abbattimento,  50,  100"}, 1, 0, 0, 1250, nullptr, 0, false},
         // a slowdown starting in cell 1 at speed 0 puts its d_v into the code's place
-        FaultCase{"CodePlaceTaken", "10000", {}, {"rallentamento,   0,   0,  200,  0,  0,  7"}, 1, 0, 0, 1251, nullptr,
-                  0, false}),
+        FaultCase{"CodePlaceTaken",
+                  "10000",
+                  {},
+                  {"rallentamento,   0,   0,  200,  0,  0,  7"},
+                  1,
+                  0,
+                  0,
+                  1251,
+                  nullptr,
+                  0,
+                  false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A description is Windows-1252 text, so a bad field may hold bytes that are not UTF-8.
 // The JSON report quotes it converted to UTF-8 instead of failing on it.
 TEST_F(Cli, JsonSurvivesWindows1252BytesInAMalformedField) {
   put(kLinePath, std::string("[generale]\r\nlunghezza percorso,    10000\r\n[pendenze]\r\npendenza,  0,   2\xe8\r\n"
-                           "[fine]\r\n"));
+                             "[fine]\r\n"));
   put(kTrainPath, test::kPlainTrain);
   const Outcome o = run({"compile", kLinePath, kTrainPath, "--out", "out", "--json"});
   EXPECT_EQ(o.status, 3) << o.err;
@@ -365,7 +380,7 @@ struct NameCase {
   const char* train_file;
   std::vector<std::string> options;
   int status;
-  const char* name;    // expected identity when the status is 0
+  const char* name;  // expected identity when the status is 0
   const char* number;
 };
 
@@ -407,12 +422,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NameCase{"Derived", "Prova_linea.txt", "Prova_42-.txt", {}, 0, "Prova", "42"},
         NameCase{"NumberAfterLastUnderscore", "Prova_linea.txt", "Altra_Linea_7-.txt", {}, 0, "Prova", "7"},
-        NameCase{"GivenOverridesDerived", "Prova_linea.txt", "Prova_42-.txt",
-                 {"--line-name", "Altro", "--train-number", "9"}, 0, "Altro", "9"},
-        NameCase{"GivenForPlainFileNames", "linea.txt", "treno.txt",
-                 {"--line-name", "A.b-c_1", "--train-number", "0x"}, 0, "A.b-c_1", "0x"},
-        NameCase{"SixtyFourCharacters", "linea.txt", "treno.txt", {"--line-name", k64, "--train-number", k64}, 0,
-                 k64.c_str(), k64.c_str()},
+        NameCase{"GivenOverridesDerived",
+                 "Prova_linea.txt",
+                 "Prova_42-.txt",
+                 {"--line-name", "Altro", "--train-number", "9"},
+                 0,
+                 "Altro",
+                 "9"},
+        NameCase{"GivenForPlainFileNames",
+                 "linea.txt",
+                 "treno.txt",
+                 {"--line-name", "A.b-c_1", "--train-number", "0x"},
+                 0,
+                 "A.b-c_1",
+                 "0x"},
+        NameCase{"SixtyFourCharacters",
+                 "linea.txt",
+                 "treno.txt",
+                 {"--line-name", k64, "--train-number", k64},
+                 0,
+                 k64.c_str(),
+                 k64.c_str()},
         NameCase{"LineNameMissing", "linea.txt", "Prova_42-.txt", {}, 2, nullptr, nullptr},
         NameCase{"TrainNumberMissing", "Prova_linea.txt", "treno.txt", {}, 2, nullptr, nullptr},
         NameCase{"EmptyDerivedNumber", "Prova_linea.txt", "Prova_-.txt", {}, 2, nullptr, nullptr},
@@ -421,12 +451,10 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Blank", "Prova_linea.txt", "Prova_42-.txt", {"--line-name", "a b"}, 2, nullptr, nullptr},
         NameCase{"OnlyABlank", "Prova_linea.txt", "Prova_42-.txt", {"--line-name", " "}, 2, nullptr, nullptr},
         NameCase{"Hidden", "Prova_linea.txt", "Prova_42-.txt", {"--line-name", ".hidden"}, 2, nullptr, nullptr},
-        NameCase{"SixtyFiveCharacters", "Prova_linea.txt", "Prova_42-.txt", {"--line-name", k65}, 2, nullptr,
-                 nullptr},
-        NameCase{"NumberWithSlash", "Prova_linea.txt", "Prova_42-.txt", {"--train-number", "1/2"}, 2, nullptr,
-                 nullptr},
-        NameCase{"NumberParentFolder", "Prova_linea.txt", "Prova_42-.txt", {"--train-number", "../x"}, 2, nullptr,
-                 nullptr},
+        NameCase{"SixtyFiveCharacters", "Prova_linea.txt", "Prova_42-.txt", {"--line-name", k65}, 2, nullptr, nullptr},
+        NameCase{"NumberWithSlash", "Prova_linea.txt", "Prova_42-.txt", {"--train-number", "1/2"}, 2, nullptr, nullptr},
+        NameCase{
+            "NumberParentFolder", "Prova_linea.txt", "Prova_42-.txt", {"--train-number", "../x"}, 2, nullptr, nullptr},
         NameCase{"LongNumber", "Prova_linea.txt", "Prova_42-.txt", {"--train-number", k65}, 2, nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -435,8 +463,7 @@ TEST_F(Cli, ExplicitEmptyNameIsAUsageError) {
   put("in/Prova_linea.txt", test::kPlainLine);
   put("in/Prova_42-.txt", test::kPlainTrain);
   EXPECT_EQ(run({"compile", "in/Prova_linea.txt", "in/Prova_42-.txt", "--out", "out", "--line-name", ""}).status, 2);
-  EXPECT_EQ(run({"compile", "in/Prova_linea.txt", "in/Prova_42-.txt", "--out", "out", "--train-number", ""}).status,
-            2);
+  EXPECT_EQ(run({"compile", "in/Prova_linea.txt", "in/Prova_42-.txt", "--out", "out", "--train-number", ""}).status, 2);
   EXPECT_FALSE(fs::exists(ws() / "out"));
 }
 
@@ -453,8 +480,9 @@ TEST_F(Cli, CleanCompilePrintsOneSummaryLine) {
 TEST_F(Cli, MissingInputFileIsFatalAndNamed) {
   put("in/Prova_linea.txt", test::kPlainLine);
   put("in/Prova_42-.txt", test::kPlainTrain);
-  for (const auto& [line, train, missing] : {std::tuple{"in/Nessuna_linea.txt", "in/Prova_42-.txt", "in/Nessuna_linea.txt"},
-                                             std::tuple{"in/Prova_linea.txt", "in/Nessuna_1-.txt", "in/Nessuna_1-.txt"}}) {
+  for (const auto& [line, train, missing] :
+       {std::tuple{"in/Nessuna_linea.txt", "in/Prova_42-.txt", "in/Nessuna_linea.txt"},
+        std::tuple{"in/Prova_linea.txt", "in/Nessuna_1-.txt", "in/Nessuna_1-.txt"}}) {
     SCOPED_TRACE(missing);
     const auto before = listing();
     const Outcome o = run({"compile", line, train, "--out", "out"});

@@ -1,14 +1,15 @@
 // The two competition codes: a weighted and a plain sum over the first 25
 // bytes of train number + line name (lower case) + filler.
 
-#include <gtest/gtest.h>
+#include "compiler/competition_codes.h"
 
 #include <cstdint>
 #include <ostream>
 #include <string>
 
-#include "compiler/competition_codes.h"
-#include "compiler/model.h"
+#include <gtest/gtest.h>
+
+#include "model/model.h"
 
 namespace sb {
 namespace {
@@ -64,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, CompetitionCodes, ::testing::ValuesIn(kCodes),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(CompetitionCodes, KeyIsTrainNumberThenLineNameLowerCasedThenFiller) {
-  EXPECT_EQ(competition_key("1536", "Firenze_Bologna"),
-            "1536firenze_bolognappzzqqyyrrxxsswwttvvuukkjj");
+  EXPECT_EQ(competition_key("1536", "Firenze_Bologna"), "1536firenze_bolognappzzqqyyrrxxsswwttvvuukkjj");
   EXPECT_EQ(competition_key("", "").size(), 26u);
 }
 

@@ -1,7 +1,7 @@
 // `memorizza_percorso` in memory: the stamp checks, a parse that leaves no
 // track, and which recorded faults still let the binary files be written.
 
-#include <gtest/gtest.h>
+#include "compiler/compile_step.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compile_step.h"
+#include <gtest/gtest.h>
+
 #include "compiler/competition_codes.h"
-#include "compiler/model.h"
-#include "driver/error_report.h"
+#include "model/fatal_error.h"
+#include "model/model.h"
 #include "platform/folder.h"
 #include "tests/test_support.h"
 
@@ -25,8 +26,7 @@ using test::kPlainTrain;
 const ScenarioIdentity kId = test::test_identity();
 
 bool has_any_binary_file(const MemoryFolder& folder) {
-  return folder.exists(kId.line_image_file()) || folder.exists(kId.profile_file()) ||
-         folder.exists(kId.track_file());
+  return folder.exists(kId.line_image_file()) || folder.exists(kId.profile_file()) || folder.exists(kId.track_file());
 }
 
 /// Files replaced after the two descriptions were put in place, in order.
@@ -39,8 +39,7 @@ std::vector<std::string> written_files(const MemoryFolder& folder) {
 }
 
 /// Runs the compile step and returns the number of the fatal fault it showed, if any.
-std::optional<std::string> compile_expecting(ScenarioModel& model, MemoryFolder& folder,
-                                             std::int32_t j = 1) {
+std::optional<std::string> compile_expecting(ScenarioModel& model, MemoryFolder& folder, std::int32_t j = 1) {
   try {
     memorizza_percorso(model, j, folder);
   } catch (const FatalError& fatal) {
@@ -85,8 +84,7 @@ const StampCase kStampCases[] = {
     {"point_at_74_on_cell_1", kPlainLine, train_with("abbattimento,  74,  90\r\n"), "1250"},
     {"point_at_25_on_cell_0", kPlainLine, train_with("abbattimento,  25,  200\r\n"), std::nullopt},
     {"point_at_75_on_cell_2", kPlainLine, train_with("abbattimento,  75,  200\r\n"), std::nullopt},
-    {"point_without_value_on_cell_1", kPlainLine, train_with("abbattimento,  60,  0\r\n"),
-     std::nullopt},
+    {"point_without_value_on_cell_1", kPlainLine, train_with("abbattimento,  60,  0\r\n"), std::nullopt},
     {"post_pass_point_on_cell_1", kLineBlockingCells2And3,
      train_with("rallentamento,   1000,   120,  500, 0,  0,  0\r\n"), "1250"},
     {"board_word_2_on_cell_1",
@@ -173,15 +171,14 @@ TEST_P(StampPlaces, EachOfTheFourPlacesIsChecked) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CompileStep, StampPlaces,
-    ::testing::Values(DirectStampCase{"all_free", 0, 0, 0, 0, nullptr},
-                      DirectStampCase{"profile_stamp_taken", 610, 0, 0, 0, "1250"},
-                      DirectStampCase{"track_stamp_taken", 0, 0, -1, 0, "1250"},
-                      DirectStampCase{"weighted_code_taken", 0, 1, 0, 0, "1251"},
-                      DirectStampCase{"plain_code_taken", 0, 0, 0, 180, "1251"},
-                      DirectStampCase{"stamp_checked_before_codes", 0, 1, 7, 0, "1250"}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(CompileStep, StampPlaces,
+                         ::testing::Values(DirectStampCase{"all_free", 0, 0, 0, 0, nullptr},
+                                           DirectStampCase{"profile_stamp_taken", 610, 0, 0, 0, "1250"},
+                                           DirectStampCase{"track_stamp_taken", 0, 0, -1, 0, "1250"},
+                                           DirectStampCase{"weighted_code_taken", 0, 1, 0, 0, "1251"},
+                                           DirectStampCase{"plain_code_taken", 0, 0, 0, 180, "1251"},
+                                           DirectStampCase{"stamp_checked_before_codes", 0, 1, 7, 0, "1250"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // ---- No track after the parse --------------------------------------------------
 
@@ -199,8 +196,7 @@ const NoTrackCase kNoTrackCases[] = {
     {"line_too_long", "[generale]\r\nlunghezza percorso,    1000001\r\n[fine]\r\n", 1},
     {"negative_line_length", "[generale]\r\nlunghezza percorso,    -50\r\n[fine]\r\n", 1},
     {"letters_in_the_length", "[generale]\r\nlunghezza percorso,    97km\r\n[fine]\r\n", 25},
-    {"gradient_before_the_length",
-     "[generale]\r\n[pendenze]\r\npendenza,  0,   0\r\n[fine]\r\n", 25},
+    {"gradient_before_the_length", "[generale]\r\n[pendenze]\r\npendenza,  0,   0\r\n[fine]\r\n", 25},
     {"repetition_start_before_the_length",
      "[generale]\r\nripetizione segnali 4 codici,    1040,    0\r\n"
      "lunghezza percorso,    10000\r\n[fine]\r\n",
@@ -329,8 +325,7 @@ TEST(CompileStep, CodesFollowTheIdentityOnly) {
   EXPECT_EQ(static_cast<unsigned char>(track[18]) | (static_cast<unsigned char>(track[19]) << 8),
             static_cast<std::uint16_t>(plain));
   // 42prova: 52 50 112 114 111 118 97; then ppzzqqyyrrxxsswwtt.
-  EXPECT_EQ(plain, 52 + 50 + 112 + 114 + 111 + 118 + 97 +
-                       2 * (112 + 122 + 113 + 121 + 114 + 120 + 115 + 119 + 116));
+  EXPECT_EQ(plain, 52 + 50 + 112 + 114 + 111 + 118 + 97 + 2 * (112 + 122 + 113 + 121 + 114 + 120 + 115 + 119 + 116));
 }
 
 }  // namespace

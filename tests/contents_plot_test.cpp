@@ -2,10 +2,6 @@
 // and JSON, `plot` draws the route and its profiles as one SVG picture. The
 // end-to-end tests run the real executable on the embedded scenario.
 
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <tinyxml2.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,23 +12,28 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
-#include "cli/contents_files.h"
-#include "cli/contents_profile.h"
-#include "cli/route_geometry.h"
-#include "cli/route_map_svg.h"
-#include "cli/route_svg.h"
-#include "cli/windows1252.h"
-#include "compiler/binary_decoder.h"
-#include "compiler/binary_files.h"
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <tinyxml2.h>
+
 #include "compiler/competition_codes.h"
+#include "format/binary_decoder.h"
+#include "format/binary_files.h"
+#include "format/scenario_files.h"
 #include "tests/program_runner.h"
 #include "tests/test_support.h"
+#include "text/windows1252.h"
+#include "views/profile_view.h"
+#include "views/route_geometry.h"
+#include "views/route_map_svg.h"
+#include "views/route_svg.h"
+#include "views/view_json.h"
 
 namespace sb {
 namespace {

@@ -3,12 +3,12 @@
 // curves and mountain spans that meet or overlap, markers hidden by objects,
 // objects a station cell replaced, texts that need quotes.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <ostream>
 #include <sstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "tests/decompile_support.h"
 
@@ -54,8 +54,8 @@ const ElementCase kCases[] = {
     {"progressives_with_a_tie_cleared", "", "", "progressiva", 3,
      "progressiva chilometrica uno, 500, 50, 1\r\nprogressiva chilometrica due, 500, 0, 0\r\n"},
     // Curves: a run of one class and side is one line, whatever lines drew it.
-    {"curves_of_one_kind_that_meet", "curvad2, 1000, 300\r\ncurvad2, 1300, 200\r\ncurvas2, 1500, 100\r\n", "",
-     "curva", 2},
+    {"curves_of_one_kind_that_meet", "curvad2, 1000, 300\r\ncurvad2, 1300, 200\r\ncurvas2, 1500, 100\r\n", "", "curva",
+     2},
     {"curve_starting_inside_the_previous_one", "curvad2, 1000, 300\r\ncurvas5, 1100, 400\r\n", "", "curva", 2},
     {"curve_reaching_the_end_of_the_route", "curvas6, 16900, 100\r\n", "", "curva", 1},
     // Mountain spans.
@@ -63,8 +63,8 @@ const ElementCase kCases[] = {
      "montagna", 2},
     // The line before the kind 2 span ends far before it: the texts need a span
     // that covers no cell in between.
-    {"spans_of_two_kinds_that_meet", "montagna, 1000, 2000, 1\r\nmontagna, 0, 200, 1\r\nmontagna, 2000, 3000, 2\r\n", "",
-     "montagna", 4},
+    {"spans_of_two_kinds_that_meet", "montagna, 1000, 2000, 1\r\nmontagna, 0, 200, 1\r\nmontagna, 2000, 3000, 2\r\n",
+     "", "montagna", 4},
     // The later span keeps the earlier one's markers on its cells, out of its own phase.
     {"span_overlapping_an_earlier_span_with_markers", "montagna, 1000, 3000, 12\r\nmontagna, 2500, 4000, 11\r\n", "",
      "montagna", 5},
@@ -73,7 +73,8 @@ const ElementCase kCases[] = {
      "montagna", 2},
     {"markers_under_boards_signals_and_points",
      "montagna, 1000, 5000, 12\r\nindicatori_vmax, 1100, 100, 100, 100, 0, , , , 0\r\n",
-     "segnale, 1300, 1, 4, 1, 0, 0, 1, 1, 0, 0, 0\r\nabbattimento, 1500, 200\r\nrallentamento, 4000, 30, 400, 0, 0, 0\r\n",
+     "segnale, 1300, 1, 4, 1, 0, 0, 1, 1, 0, 0, 0\r\nabbattimento, 1500, 200\r\nrallentamento, 4000, 30, 400, 0, 0, "
+     "0\r\n",
      "montagna", 1},
     // Objects a station cell replaced (the station at 3000 has its cell at 63).
     {"speed_board_under_a_station", "indicatori_vmax, 3100, 100, 110, 120, 2, 50, 60, 70, 1\r\n", kStation,
@@ -87,8 +88,8 @@ const ElementCase kCases[] = {
     {"slowdown_warning_under_a_station", "",
      "rallentamento, 4250, 40, 600, 3, 0, 2\r\nstazione, 3000, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, P\r\n",
      "rallentamento", 1},
-    {"signal_marks_replaced_by_a_later_station", "",
-     "segnale, 3300, 1, 4, 1, 0, 0, 1, 1, 0, 0, 0\r\n" + kStation, "segnale", 1},
+    {"signal_marks_replaced_by_a_later_station", "", "segnale, 3300, 1, 4, 1, 0, 0, 1, 1, 0, 0, 0\r\n" + kStation,
+     "segnale", 1},
     // Slowdowns.
     {"slowdown_with_approach_cells_and_d_v", "", "rallentamento, 4000, 30, 400, 7, 1, 99\r\n", "rallentamento", 1},
     {"slowdown_at_a_position_ending_in_25", "", "rallentamento, 3925, 30, 400, 0, 1, 0\r\n", "rallentamento", 1},

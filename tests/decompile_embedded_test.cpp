@@ -2,12 +2,12 @@
 // they round-trip, and the recovered lines are those the descriptions hold
 // wherever the files record every value of a line.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "bench/large_scenario.h"
 #include "tests/decompile_support.h"

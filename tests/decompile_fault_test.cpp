@@ -3,12 +3,12 @@
 // compile back to the same bytes (which often means stopping the parse at the
 // same point).
 
-#include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
 
-#include "driver/error_catalogue.h"
+#include <gtest/gtest.h>
+
+#include "model/error_catalogue.h"
 #include "tests/decompile_support.h"
 
 namespace sb {

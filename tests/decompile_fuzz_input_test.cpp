@@ -1,9 +1,9 @@
 // The decompiler's fuzz input: three files behind two lengths, cut to what the
 // input holds; and the target's properties on inputs it must refuse.
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "fuzz/decompile_harness.h"
 

@@ -2,11 +2,11 @@
 // the fields back, with the closing fill or without it (a stopped parse), and
 // one point per change of value where the fields allow it.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <ostream>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "decompiler/profile_points.h"
 

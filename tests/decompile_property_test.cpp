@@ -3,11 +3,11 @@
 // without a fault; at least 99 % of the faulty ones round-trip and the rest are
 // refused with a reason; decompiling is a fixed point.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <map>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "tests/decompile_support.h"
 #include "tests/random_scenario.h"
@@ -18,7 +18,13 @@ namespace {
 const ScenarioIdentity kIdentity{"Casuale", "77"};
 
 constexpr std::uint64_t kFirstSeed = 1;
-constexpr int kScenarios = 250;  // of each kind; the benchmark runs longer
+// Of each kind; the benchmark runs longer. The sanitizer run looks for memory
+// faults, not for rare scenarios, and is some thirty times slower.
+#ifdef SB_SANITIZED_BUILD
+constexpr int kScenarios = 40;
+#else
+constexpr int kScenarios = 250;
+#endif
 
 struct Tally {
   int compiled = 0;  ///< wrote files, so there is something to decompile

@@ -3,15 +3,15 @@
 // sizes that disagree, and contents no description can give, named by cell,
 // header entry or grid point.
 
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <functional>
 #include <ostream>
 #include <string>
 
-#include "compiler/binary_decoder.h"
+#include <gtest/gtest.h>
+
 #include "decompiler/decompile.h"
+#include "format/binary_decoder.h"
 #include "tests/decompile_support.h"
 
 namespace sb {

@@ -2,8 +2,6 @@
 // folder: what it prints, what it leaves in its folder, and how it stops when
 // a file cannot be written.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/sha256.h"
 #include "tests/test_support.h"
@@ -80,8 +80,8 @@ class DefaultBuild : public ::testing::Test {
 
   /// Runs the copy with no arguments; returns its exit status (-1 if it did not exit).
   int run() {
-    const std::string command = "'" + (bin() / kProgram).string() + "' </dev/null >/dev/null 2>'" +
-                                stderr_file().string() + "'";
+    const std::string command =
+        "'" + (bin() / kProgram).string() + "' </dev/null >/dev/null 2>'" + stderr_file().string() + "'";
     const int raw = std::system(command.c_str());
     return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   }
@@ -159,16 +159,15 @@ TEST_F(DefaultBuild, FailedStepEndsTheRunAndKeepsEarlierFiles) {
   const auto files = outputs();
   std::vector<std::string> names;
   for (const auto& [name, bytes] : files) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Firenze_Bologna_1536-.txt", "Firenze_Bologna_1536_note.txt",
-                                             blocked, "Firenze_Bologna_linea.txt"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Firenze_Bologna_1536-.txt", "Firenze_Bologna_1536_note.txt", blocked,
+                                             "Firenze_Bologna_linea.txt"}));
   EXPECT_TRUE(fs::is_directory(bin() / blocked));
   // The earlier files are complete.
   std::map<std::string, std::string> published;
   for (const auto& group : groups_) {
     for (const ExpectedFile& e : group) published[e.name] = e.sha256;
   }
-  for (const char* name :
-       {"Firenze_Bologna_linea.txt", "Firenze_Bologna_1536-.txt", "Firenze_Bologna_1536_note.txt"}) {
+  for (const char* name : {"Firenze_Bologna_linea.txt", "Firenze_Bologna_1536-.txt", "Firenze_Bologna_1536_note.txt"}) {
     EXPECT_EQ(test::sha256_hex(files.at(name)), published.at(name)) << name;
   }
 }

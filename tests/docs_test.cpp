@@ -2,8 +2,6 @@
 // links the diagnostics and --help print lead somewhere, and the links
 // between the pages resolve.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -16,8 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/diagnostic.h"
-#include "driver/error_catalogue.h"
+#include <gtest/gtest.h>
+
+#include "model/error_catalogue.h"
+#include "views/diagnostic.h"
 
 namespace sb {
 namespace {
@@ -138,8 +138,8 @@ TEST(ErrorsPage, EveryCodeTheCatalogueKnowsHasExactlyOneAnchoredRow) {
 
 TEST(ErrorsPage, EveryRowIsACodeTheCatalogueKnows) {
   for (const auto& [code, rows] : anchored_rows()) {
-    EXPECT_FALSE(error_meaning(code).empty()) << "docs/errors.md explains error " << code
-                                              << ", which the program never reports";
+    EXPECT_FALSE(error_meaning(code).empty())
+        << "docs/errors.md explains error " << code << ", which the program never reports";
   }
 }
 

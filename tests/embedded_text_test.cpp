@@ -1,8 +1,6 @@
 // The five fixed texts a build writes: their shape, their bytes and the way
 // they replace older files.
 
-#include <gtest/gtest.h>
-
 #include <cstddef>
 #include <ostream>
 #include <regex>
@@ -10,10 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/scenario_identity.h"
+#include <gtest/gtest.h>
+
 #include "documents/notes_page.h"
 #include "documents/slowdown_order.h"
 #include "documents/train_card.h"
+#include "model/scenario_identity.h"
 #include "platform/folder.h"
 #include "source/fixed_text.h"
 #include "source/line_content.h"
@@ -39,20 +39,18 @@ struct TextCase {
 };
 
 const TextCase kTexts[] = {
-    {"line_description", line_content, dati_linea, &ScenarioIdentity::line_description_file, 188,
-     "[generale]", "[fine]", 0,
-     "73d9e01906439a1c11663950b45292137c28d1a04a956f992c62240cbc47d4b6", 5705},
-    {"train_description", train_content, dati_treno, &ScenarioIdentity::train_description_file,
-     89, "[generale]", "[fine]", 0,
-     "f3deff440dff63f1dea8bfd09668a708b4f186793a48d4dfc02b4d694fbc22e4", 4406},
-    {"notes_page", notes_content, dati_note, &ScenarioIdentity::notes_file, 8, "Autore:",
-     "quotidiano dei macchinisti, dove tutto funziona bene.", 2,
+    {"line_description", line_content, dati_linea, &ScenarioIdentity::line_description_file, 188, "[generale]",
+     "[fine]", 0, "73d9e01906439a1c11663950b45292137c28d1a04a956f992c62240cbc47d4b6", 5705},
+    {"train_description", train_content, dati_treno, &ScenarioIdentity::train_description_file, 89, "[generale]",
+     "[fine]", 0, "f3deff440dff63f1dea8bfd09668a708b4f186793a48d4dfc02b4d694fbc22e4", 4406},
+    {"notes_page", notes_content, dati_note, &ScenarioIdentity::notes_file, 8,
+     "Autore:", "quotidiano dei macchinisti, dove tutto funziona bene.", 2,
      "0d04844130b57ee998e2379d5f5b7eb9d88aa839db3f4ec6be1e347c75e7b5f1", 345},
-    {"slowdown_order", slowdown_order_content, dati_rallentamenti,
-     &ScenarioIdentity::slowdown_order_file, 46, "", "     i giorni esclusi i seguenti:.........", 0,
+    {"slowdown_order", slowdown_order_content, dati_rallentamenti, &ScenarioIdentity::slowdown_order_file, 46, "",
+     "     i giorni esclusi i seguenti:.........", 0,
      "4f750b1bd0600f80473c809e5e628e5e4ba2a0c660c954790e8426aa88c9dbf4", 3281},
-    {"train_card", train_card_content, dati_scheda, &ScenarioIdentity::train_card_file, 53, "", "",
-     0, "9a472434895d3f92dd280c54d23b6b2c0fe1ac702a5cf89960786ccc6fc10489", 4073},
+    {"train_card", train_card_content, dati_scheda, &ScenarioIdentity::train_card_file, 53, "", "", 0,
+     "9a472434895d3f92dd280c54d23b6b2c0fe1ac702a5cf89960786ccc6fc10489", 4073},
 };
 
 // Names the case in failure messages.
@@ -78,9 +76,7 @@ std::vector<std::string> split_crlf(const std::string& bytes) {
   return lines;
 }
 
-std::vector<std::string> written_lines(TextLines (*content)()) {
-  return split_crlf(render_fixed_text(content()));
-}
+std::vector<std::string> written_lines(TextLines (*content)()) { return split_crlf(render_fixed_text(content())); }
 
 class EmbeddedTextTest : public ::testing::TestWithParam<TextCase> {};
 
@@ -158,11 +154,16 @@ TEST(Sha256, KnownDigests) {
 
 std::size_t train_card_length(std::size_t line) {
   switch (line) {
-    case 1: case 2: case 12: case 53: return 0;
-    case 3: case 13: return 82;
+    case 1:
+    case 2:
+    case 12:
+    case 53: return 0;
+    case 3:
+    case 13: return 82;
     case 8: return 56;
     case 9: return 64;
-    case 10: case 11: return 57;
+    case 10:
+    case 11: return 57;
     default: return 83;
   }
 }
@@ -194,8 +195,7 @@ TEST(TrainCard, HeadingRuleAlsoClosesTheTable) {
 TEST(SlowdownOrder, LineLengthsAndNoTrailingBlanks) {
   const auto lines = written_lines(slowdown_order_content);
   ASSERT_EQ(lines.size(), 46u);
-  const std::vector<std::pair<std::size_t, std::size_t>> stated = {
-      {1, 0}, {6, 0}, {40, 0}, {4, 81}, {8, 81}, {7, 79}};
+  const std::vector<std::pair<std::size_t, std::size_t>> stated = {{1, 0}, {6, 0}, {40, 0}, {4, 81}, {8, 81}, {7, 79}};
   for (const auto& [n, length] : stated) EXPECT_EQ(lines[n - 1].size(), length) << "line " << n;
   for (std::size_t n = 9; n <= 39; ++n) EXPECT_EQ(lines[n - 1].size(), 82u) << "line " << n;
   for (const auto& line : lines) {
@@ -274,7 +274,7 @@ std::vector<std::pair<std::string, int>> sections(const std::vector<std::string>
 
 TEST(LineDescription, SectionsHoldTheStatedCounts) {
   const std::vector<std::pair<std::string, int>> expected = {
-      {"[generale]", 8}, {"[curve]", 51},    {"[pendenze]", 68},   {"[montagne]", 28},
+      {"[generale]", 8},  {"[curve]", 51},      {"[pendenze]", 68}, {"[montagne]", 28},
       {"[cartelli]", 23}, {"[indicazioni]", 3}, {"[fine]", 0}};
   EXPECT_EQ(sections(written_lines(line_content)), expected);
 }
@@ -355,8 +355,7 @@ const StatedLine kStatedLines[] = {
     {train_content, 7, "aderenza,   0,    100"},
     {train_content, 9, "velocita,   0,    30"},
     {train_content, 10, "velocita,     900,   120"},
-    {train_content, 25,
-     "stazione,    2750, 12,  500,  0, 0, 1,  1,1,0,  4,1,1,  120,   0, 0, 0, FIRENZE RIFREDI"},
+    {train_content, 25, "stazione,    2750, 12,  500,  0, 0, 1,  1,1,0,  4,1,1,  120,   0, 0, 0, FIRENZE RIFREDI"},
     {train_content, 41, "rallentamento,   70850,    30, 1000, 0,  0,  0"},
     {train_content, 43, "segnale,    1050,   1, 5, 1,  0, 0,    0,  0,0,0, 0"},
     {train_content, 71, "segnale,   60150,   2, 4, 1,  0, 0,    2,  2,1,0, 215"},

@@ -1,14 +1,14 @@
 // The field reader: fields, blanks, quotes, line ends, number widths and the
 // run-time failures a malformed description causes.
 
-#include <gtest/gtest.h>
+#include "compiler/field_reader.h"
 
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "source/field_reader.h"
+#include <gtest/gtest.h>
 
 namespace sb {
 namespace {
@@ -41,34 +41,35 @@ struct ReadCase {
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.label; }
 
 const ReadCase kReadCases[] = {
-    {"BlanksSeparateNumbers", "  12   -7\t+3,4   \r\n5",
+    {"BlanksSeparateNumbers",
+     "  12   -7\t+3,4   \r\n5",
      {{'i', "12", 1}, {'i', "-7", 1}, {'i', "3", 1}, {'i', "4", 1}, {'i', "5", 2}}},
     {"NumberEndedByBlankThenText", "12 abc,x", {{'i', "12", 1}, {'t', "abc", 1}, {'t', "x", 1}}},
-    {"EmptyFieldsReadZero", ",  ,\r\n5",
-     {{'i', "0", 1}, {'i', "0", 1}, {'i', "0", 1}, {'i', "5", 2}}},
+    {"EmptyFieldsReadZero", ",  ,\r\n5", {{'i', "0", 1}, {'i', "0", 1}, {'i', "0", 1}, {'i', "5", 2}}},
     {"EmptyNarrowFieldsReadZero", ",\t,", {{'h', "0", 1}, {'b', "0", 1}}},
     {"LineEndAloneIsAnEmptyField", "1\r\n\r\n2", {{'i', "1", 1}, {'i', "0", 2}, {'i', "2", 3}}},
-    {"TextKeepsTrailingBlanksNotLeading", "   (VIADOTTO)(SETTA   )   ,x\r\n",
+    {"TextKeepsTrailingBlanksNotLeading",
+     "   (VIADOTTO)(SETTA   )   ,x\r\n",
      {{'t', "(VIADOTTO)(SETTA   )   ", 1}, {'t', "x", 1}}},
     {"TextKeepsInnerBlanks", "sfondo uno,    0", {{'t', "sfondo uno", 1}, {'i', "0", 1}}},
     {"EmptyTextField", "a,,b", {{'t', "a", 1}, {'t', "", 1}, {'t', "b", 1}}},
     {"HyphenIsTextInsideAField", "MONZUNO-VADO\r\n", {{'t', "MONZUNO-VADO", 1}}},
     {"CrLfLfCrLineEnds", "a\r\nb\nc\rd", {{'t', "a", 1}, {'t', "b", 2}, {'t', "c", 3}, {'t', "d", 4}}},
-    {"QuotedFieldKeepsCommasAndLineEnds", "\"a, b\r\nc\",next\r\n",
-     {{'t', "a, b\r\nc", 1}, {'t', "next", 2}}},
+    {"QuotedFieldKeepsCommasAndLineEnds", "\"a, b\r\nc\",next\r\n", {{'t', "a, b\r\nc", 1}, {'t', "next", 2}}},
     {"QuotedFieldLoneCrCountsALine", "\"a\rb\nc\",d", {{'t', "a\rb\nc", 1}, {'t', "d", 3}}},
     {"QuotedFieldAfterBlanks", "  \" x \",y", {{'t', " x ", 1}, {'t', "y", 1}}},
-    {"AfterClosingQuoteDropped", "\"ab\" tail, more,x\r\ny",
+    {"AfterClosingQuoteDropped",
+     "\"ab\" tail, more,x\r\ny",
      {{'t', "ab", 1}, {'t', "more", 1}, {'t', "x", 1}, {'t', "y", 2}}},
     {"UnclosedQuoteRunsToTheEnd", "\"ab,c\r\nd", {{'t', "ab,c\r\nd", 1}}},
-    {"QuotedNumbers", "\" 42 \",\"-5\"\r\n\"+7\",\"\"",
-     {{'i', "42", 1}, {'h', "-5", 1}, {'b', "7", 2}, {'i', "0", 2}}},
+    {"QuotedNumbers", "\" 42 \",\"-5\"\r\n\"+7\",\"\"", {{'i', "42", 1}, {'h', "-5", 1}, {'b', "7", 2}, {'i', "0", 2}}},
     {"FieldLimits32", "2147483647,-2147483648", {{'i', "2147483647", 1}, {'i', "-2147483648", 1}}},
     {"FieldLimits16", "32767 -32768", {{'h', "32767", 1}, {'h', "-32768", 1}}},
     {"FieldLimits8", "255\r\n0", {{'b', "255", 1}, {'b', "0", 2}}},
     {"LeadingZerosAndPlusSign", "+0007,-0", {{'i', "7", 1}, {'i', "0", 1}}},
     {"BlanksBeforeTheLastEmptyField", "100,   ", {{'i', "100", 1}, {'i', "0", 1}}},
-    {"ClockNumbersSeparatedByBlanks", "orologio,    19              9             40 \r\n[fine]",
+    {"ClockNumbersSeparatedByBlanks",
+     "orologio,    19              9             40 \r\n[fine]",
      {{'t', "orologio", 1}, {'h', "19", 1}, {'h', "9", 1}, {'h', "40", 1}, {'t', "[fine]", 2}}},
 };
 

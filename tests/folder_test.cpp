@@ -1,7 +1,7 @@
 // DiskFolder: whole-file replacement through a temporary file, and what is
 // left on disk when a replacement fails.
 
-#include <gtest/gtest.h>
+#include "platform/folder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,7 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/folder.h"
+#include <gtest/gtest.h>
+
 #include "tests/test_support.h"
 
 namespace sb {
@@ -105,9 +106,8 @@ TEST(DiskFolder, ReadRemoveAndExists) {
 TEST(DiskFolder, ReadOnlyFolderFailsNamingTheFileAndKeepsTheOldOne) {
   test::TempDir dir;
   write_file(dir.path() / "old.dat", "previous good");
-  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec |
-                                  fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   // Permission bits do not stop a privileged user.
   const fs::path probe = dir.path() / ".probe";
   const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0600);
@@ -189,9 +189,7 @@ TEST(DiskFolder, ShortWritesAreCompleted) {
 TEST(DiskFolder, WriteThatMakesNoProgressFailsInsteadOfHanging) {
   test::TempDir dir;
   int calls = 0;
-  DiskFolder folder(dir.path(), [&calls](int, const char*, unsigned long) -> long {
-    return ++calls > 1000 ? -1 : 0;
-  });
+  DiskFolder folder(dir.path(), [&calls](int, const char*, unsigned long) -> long { return ++calls > 1000 ? -1 : 0; });
   const std::string message = replace_failure(folder, "file.dat", "bytes");
   EXPECT_NE(message.find("file.dat"), std::string::npos) << message;
   EXPECT_LT(calls, 1000);

@@ -1,12 +1,12 @@
 // The driver of the default build, in memory: the sequence, the waiting
 // window, the fatal message, the warning for a recorded fault, and a failed write.
 
-#include <gtest/gtest.h>
+#include "driver/form1.h"
 
 #include <string>
 #include <vector>
 
-#include "driver/form1.h"
+#include <gtest/gtest.h>
 
 namespace sb {
 namespace {
@@ -57,9 +57,9 @@ TEST(Form1, CleanBuildShowsOnlyTheWindowAndLeavesSixFiles) {
   EXPECT_FALSE(folder.exists(kId.line_description_file()));
   EXPECT_FALSE(folder.exists(kId.train_description_file()));
   // The five texts in their fixed order, then the binary files.
-  const std::vector<std::string> order = {kId.line_description_file(), kId.train_description_file(),
-                                          kId.notes_file(), kId.slowdown_order_file(), kId.train_card_file(),
-                                          kId.line_image_file(), kId.profile_file(), kId.track_file()};
+  const std::vector<std::string> order = {
+      kId.line_description_file(), kId.train_description_file(), kId.notes_file(),   kId.slowdown_order_file(),
+      kId.train_card_file(),       kId.line_image_file(),        kId.profile_file(), kId.track_file()};
   EXPECT_EQ(folder.write_order(), order);
 }
 
@@ -84,8 +84,7 @@ TEST(Form1, RecordedFaultWritesTheFilesAndWarnsOnce) {
   EXPECT_EQ(form.Form_Load(), kExitRecorded);
   EXPECT_EQ(form.model().error_code, 16);
   ASSERT_EQ(platform.shown.size(), 2u);
-  EXPECT_EQ(platform.shown[1],
-            "report:warning: error 16: signal on an occupied cell (error position 1050 m)");
+  EXPECT_EQ(platform.shown[1], "report:warning: error 16: signal on an occupied cell (position 1050 m)");
   for (const auto& name : binary_files()) EXPECT_TRUE(folder.exists(name)) << name;
 }
 

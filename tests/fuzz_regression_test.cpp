@@ -2,8 +2,6 @@
 // same runs the fuzz targets make, so that a fault once found stays fixed and
 // the properties the fuzzers check hold for the seeds in the ordinary build.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fuzz/decompile_harness.h"
 #include "fuzz/fuzz_harness.h"
@@ -115,8 +115,8 @@ TEST(FuzzHarness, ChecksReportABrokenModel) {
   m.route_length = 17000;
   m.track_upper = 340;
   m.track.assign(100, TrackCell{});  // U + 1 would be 341
-  m.track[5].type = 7;              // no such cell type
-  m.error_code = 23;                // not a code of the catalogue
+  m.track[5].type = 7;               // no such cell type
+  m.error_code = 23;                 // not a code of the catalogue
   fuzz::Faults faults;
   fuzz::detail::check_parsed(faults, m, folder, false, false);
   const std::string all = joined(faults);
@@ -134,9 +134,9 @@ TEST(FuzzHarness, TrainDescriptionStaysOnlyAfterAReturnOfTheLineHalf) {
     bool train_left;
     bool broken;
   };
-  for (const Case c : {Case{kCurveWithoutClass, true, false}, Case{kCurveWithoutClass, false, true},
-                       Case{kBeyondTrack, true, true}, Case{kBeyondTrack, false, false},
-                       Case{kRunTimeFailure, true, true}, Case{kNoGeneralSection, true, false}}) {
+  for (const Case c :
+       {Case{kCurveWithoutClass, true, false}, Case{kCurveWithoutClass, false, true}, Case{kBeyondTrack, true, true},
+        Case{kBeyondTrack, false, false}, Case{kRunTimeFailure, true, true}, Case{kNoGeneralSection, true, false}}) {
     MemoryFolder folder;
     if (c.train_left) folder.replace(id.train_description_file(), "[generale]");
     ScenarioModel m;

@@ -1,8 +1,6 @@
 // The line half of the parse: the embedded line read back, the general
 // section's rules, the body's rules, and every fault the line half records.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -10,9 +8,11 @@
 #include <ostream>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "compiler/description_parser.h"
-#include "compiler/model.h"
-#include "driver/error_catalogue.h"
+#include "model/error_catalogue.h"
+#include "model/model.h"
 #include "tests/test_support.h"
 
 namespace sb {
@@ -52,12 +52,8 @@ std::string gradient_mismatches(const ScenarioModel& m, std::int64_t first, std:
   return out;
 }
 
-bool line_file_left(const test::Parsed& p) {
-  return p.folder.exists(test::test_identity().line_description_file());
-}
-bool train_file_left(const test::Parsed& p) {
-  return p.folder.exists(test::test_identity().train_description_file());
-}
+bool line_file_left(const test::Parsed& p) { return p.folder.exists(test::test_identity().line_description_file()); }
+bool train_file_left(const test::Parsed& p) { return p.folder.exists(test::test_identity().train_description_file()); }
 
 // ---- The embedded line ---------------------------------------------------------
 
@@ -279,18 +275,16 @@ struct RepetitionCase {
 
 TEST(LineGeneralSection, RepetitionCodeCount) {
   const RepetitionCase cases[] = {
-      {"ripetizione segnali 4 codici", 1050, 95500, 4},
-      {"ripetizione segnali 9 codici", 1050, 95500, 9},
+      {"ripetizione segnali 4 codici", 1050, 95500, 4}, {"ripetizione segnali 9 codici", 1050, 95500, 9},
       {"ripetizione segnali 9 o 4", 1050, 95500, 4},  // "4" wins
       {"ripetizione segnali 9 codici", 1050, 0, 0},   // no repetition
       {"ripetizione segnali 4", -50, 100, 4},
   };
   for (const RepetitionCase& c : cases) {
     SCOPED_TRACE(c.token);
-    const std::string line = kGeneral +
-                             lines({std::string(c.token) + ", " + std::to_string(c.start) + ", " +
-                                        std::to_string(c.end),
-                                    "[fine]"});
+    const std::string line =
+        kGeneral +
+        lines({std::string(c.token) + ", " + std::to_string(c.start) + ", " + std::to_string(c.end), "[fine]"});
     const test::Parsed p = parse(line.c_str(), kPlainTrain);
     const HeaderEntry& e = p.model.header[kRepetitionEntry];
     EXPECT_EQ(p.model.error_code, 0);
@@ -403,8 +397,7 @@ TEST(LineBody, CellsBeforeTheFirstGradientPointHoldGradientZero) {
 
 // A second point at the same position still writes the one cell at the fill index.
 TEST(LineBody, SamePositionTwiceWritesOneMoreCell) {
-  const std::string line =
-      kHead + lines({"pendenza, 0, 1", "pendenza, 500, 2", "pendenza, 500, 3", "[fine]"});
+  const std::string line = kHead + lines({"pendenza, 0, 1", "pendenza, 500, 2", "pendenza, 500, 3", "[fine]"});
   const test::Parsed p = parse(line.c_str(), kPlainTrain);
   EXPECT_EQ(gradient_mismatches(p.model, 0, 9, 101), "");
   EXPECT_EQ(p.model.cell(10).gradient, 102);
@@ -412,8 +405,7 @@ TEST(LineBody, SamePositionTwiceWritesOneMoreCell) {
 }
 
 TEST(LineBody, GradientLimitsFitTheField) {
-  const std::string line =
-      kHead + lines({"pendenza, 0, 155", "pendenza, 100, -100", "pendenza, 200, 0", "[fine]"});
+  const std::string line = kHead + lines({"pendenza, 0, 155", "pendenza, 100, -100", "pendenza, 200, 0", "[fine]"});
   const test::Parsed p = parse(line.c_str(), kPlainTrain);
   EXPECT_EQ(p.model.error_code, 0);
   EXPECT_EQ(p.model.cell(0).gradient, 255);
@@ -474,9 +466,8 @@ TEST(LineBody, EveryMatchingKeywordActs) {
 }
 
 TEST(LineBody, BoardTextKeepsInnerBlanksAndIsCutAtAComma) {
-  const std::string line =
-      kHead + lines({"cartello_indicatore,  1000,   (A  B)(C   )", "cartello_indicatore, 2000, UNO, pendenza, 0, 5",
-                        "[fine]"});
+  const std::string line = kHead + lines({"cartello_indicatore,  1000,   (A  B)(C   )",
+                                          "cartello_indicatore, 2000, UNO, pendenza, 0, 5", "[fine]"});
   const test::Parsed p = parse(line.c_str(), kPlainTrain);
   EXPECT_EQ(p.model.error_code, 0);
   EXPECT_EQ(p.model.header[80].text, "(A  B)(C   )");
@@ -508,11 +499,11 @@ TEST(LineBody, BoardKeywords) {
 // A later board replaces a mountain marker; a later span keeps a board.
 TEST(LineBody, BoardsAndMountainMarkers) {
   const std::string line = kHead + lines({
-                                          "cartello_indicatore, 100, PRIMA",  // cell 3
-                                          "montagna, 0, 1000, 12",            // cells 0 to 19, markers 3, 7, ...
-                                          "cartello_indicatore, 300, DOPO",   // cell 7, a marker
-                                          "[fine]",
-                                      });
+                                       "cartello_indicatore, 100, PRIMA",  // cell 3
+                                       "montagna, 0, 1000, 12",            // cells 0 to 19, markers 3, 7, ...
+                                       "cartello_indicatore, 300, DOPO",   // cell 7, a marker
+                                       "[fine]",
+                                   });
   const test::Parsed p = parse(line.c_str(), kPlainTrain);
   EXPECT_EQ(p.model.error_code, 0);
   EXPECT_EQ(p.model.cell(3).type, kIndicationBoard);
@@ -526,16 +517,16 @@ TEST(LineBody, BoardsAndMountainMarkers) {
 // Positions on the edges of the range test and below the start.
 TEST(LineBody, PositionsThatAreStillOnTheTrack) {
   const std::string line = kHead + lines({
-                                          "pendenza, -500, 3",
-                                          "curvad4, -100, 50",
-                                          "montagna, -25, 100, 2",
-                                          "indicatori_vmax, -75, 100, , , 0, , , , 0",
-                                          "cartello_indicatore, 16900, FINE",
-                                          "montagna, 16900, 17050, 1",
-                                          "curvad4, 16900, 100",
-                                          "pendenza, 16900, 0",
-                                          "[fine]",
-                                      });
+                                       "pendenza, -500, 3",
+                                       "curvad4, -100, 50",
+                                       "montagna, -25, 100, 2",
+                                       "indicatori_vmax, -75, 100, , , 0, , , , 0",
+                                       "cartello_indicatore, 16900, FINE",
+                                       "montagna, 16900, 17050, 1",
+                                       "curvad4, 16900, 100",
+                                       "pendenza, 16900, 0",
+                                       "[fine]",
+                                   });
   const test::Parsed p = parse(line.c_str(), kPlainTrain);
   EXPECT_EQ(p.model.error_code, 0);
   EXPECT_EQ(p.model.cell(0).type, kSpeedBoard);
@@ -561,8 +552,7 @@ TEST(LineBody, CurvesNeedTheCompileFlag) {
 // A position beyond the track ends only the body: the gradient fill after the
 // body and the train half still run.
 TEST(LineBody, BeyondTheTrackEndsOnlyTheBody) {
-  const std::string line =
-      kHead + lines({"pendenza, 0, 4", "pendenza, 16901, 1", "pendenza, 500, 7", "[fine]"});
+  const std::string line = kHead + lines({"pendenza, 0, 4", "pendenza, 16901, 1", "pendenza, 500, 7", "[fine]"});
   const test::Parsed p = parse(line.c_str(), kPlainTrain);
   EXPECT_EQ(p.model.error_code, kBeyondTrack);
   EXPECT_EQ(p.model.error_position, 16901);
@@ -612,38 +602,34 @@ const FaultCase kFaultCases[] = {
     {"GeneraleAsTheLastLine", "x\r\n[generale]\r\n", kNoGeneralSection, kUnset, 2, true},
     {"NoGenerale", "lunghezza percorso, 100\r\n[fine]\r\n", kNoGeneralSection, kUnset, 2, true},
     {"OnlyALineEnd", "\r\n", kNoGeneralSection, kUnset, 1, true},
-    {"LengthAboveMillion", lines({"[generale]", "lunghezza percorso, 1000001", "[fine]"}), kLineTooLong, kUnset,
-     2, true},
-    {"LengthBelowZero", lines({"[generale]", "lunghezza percorso, -1", "[fine]"}), kLineTooLong, kUnset, 2,
+    {"LengthAboveMillion", lines({"[generale]", "lunghezza percorso, 1000001", "[fine]"}), kLineTooLong, kUnset, 2,
      true},
+    {"LengthBelowZero", lines({"[generale]", "lunghezza percorso, -1", "[fine]"}), kLineTooLong, kUnset, 2, true},
     {"RepetitionStartNotMultiple", kGeneral + lines({"ripetizione segnali 4 codici, 1040, 95500", "[fine]"}),
      kRepetitionStartNotMultiple, kUnset, 3, true},
     {"RepetitionEndNotMultiple", kGeneral + lines({"ripetizione segnali 4 codici, 1050, 95510", "[fine]"}),
      kRepetitionEndNotMultiple, kUnset, 3, true},
     {"RepetitionWithoutCodeCount", kGeneral + lines({"ripetizione segnali codici, 1050, 95500", "[fine]"}),
      kRepetitionWithoutCodes, kUnset, 3, true},
-    {"GradientBeyondTrack", kGeneral + lines({"[pendenze]", "pendenza, 16901, 1", "[fine]"}), kBeyondTrack,
+    {"GradientBeyondTrack", kGeneral + lines({"[pendenze]", "pendenza, 16901, 1", "[fine]"}), kBeyondTrack, 16901, 4,
+     false},
+    {"CurveBeyondTrack", kGeneral + lines({"[curve]", "curvad4, 16901, 1000", "[fine]"}), kBeyondTrack, 16901, 4,
+     false},
+    {"MountainBeyondTrack", kGeneral + lines({"[montagne]", "montagna, 16901, 16950, 2", "[fine]"}), kBeyondTrack,
      16901, 4, false},
-    {"CurveBeyondTrack", kGeneral + lines({"[curve]", "curvad4, 16901, 1000", "[fine]"}), kBeyondTrack, 16901,
-     4, false},
-    {"MountainBeyondTrack", kGeneral + lines({"[montagne]", "montagna, 16901, 16950, 2", "[fine]"}),
+    {"SpeedBoardBeyondTrack", kGeneral + lines({"[cartelli]", "indicatori_vmax, 16901, 100, , , 0, , , , 0", "[fine]"}),
      kBeyondTrack, 16901, 4, false},
-    {"SpeedBoardBeyondTrack",
-     kGeneral + lines({"[cartelli]", "indicatori_vmax, 16901, 100, , , 0, , , , 0", "[fine]"}), kBeyondTrack,
-     16901, 4, false},
-    {"IndicationBoardBeyondTrack",
-     kGeneral + lines({"[indicazioni]", "cartello_indicatore, 16901, TESTO", "[fine]"}), kBeyondTrack, 16901, 4,
-     false},
-    {"MountainBeforeTheStart", kGeneral + lines({"[montagne]", "montagna, -26, 100, 2", "[fine]"}),
-     kBeyondTrack, -26, 4, false},
+    {"IndicationBoardBeyondTrack", kGeneral + lines({"[indicazioni]", "cartello_indicatore, 16901, TESTO", "[fine]"}),
+     kBeyondTrack, 16901, 4, false},
+    {"MountainBeforeTheStart", kGeneral + lines({"[montagne]", "montagna, -26, 100, 2", "[fine]"}), kBeyondTrack, -26,
+     4, false},
     {"SpeedBoardBeforeTheStart",
-     kGeneral + lines({"[cartelli]", "indicatori_vmax, -76, 100, , , 0, , , , 0", "[fine]"}), kBeyondTrack,
-     -76, 4, false},
-    {"IndicationBoardBeforeTheStart",
-     kGeneral + lines({"[indicazioni]", "cartello_indicatore, -76, TESTO", "[fine]"}), kBeyondTrack, -76, 4,
+     kGeneral + lines({"[cartelli]", "indicatori_vmax, -76, 100, , , 0, , , , 0", "[fine]"}), kBeyondTrack, -76, 4,
      false},
-    {"CurveWithoutClass", kGeneral + lines({"[curve]", "curva, 100, 50", "[fine]"}), kCurveWithoutClass, kUnset,
-     4, true},
+    {"IndicationBoardBeforeTheStart", kGeneral + lines({"[indicazioni]", "cartello_indicatore, -76, TESTO", "[fine]"}),
+     kBeyondTrack, -76, 4, false},
+    {"CurveWithoutClass", kGeneral + lines({"[curve]", "curva, 100, 50", "[fine]"}), kCurveWithoutClass, kUnset, 4,
+     true},
     {"RoutePlanOverrun",
      lines({"[generale]", "lunghezza percorso, 1000000", "[curve]", "curvad4, 999000, 1000", "[fine]"}),
      kCurveWithoutClass, kUnset, 4, true},
@@ -655,23 +641,22 @@ const FaultCase kFaultCases[] = {
      kGeneral + lines({"[cartelli]", kBoard, "indicatori_vmax, 990, 100, , , 0, , , , 0", "[fine]"}),
      kSpeedBoardOccupied, 990, 5, true},
     {"IndicationBoardOnSpeedBoard",
-     kGeneral + lines({"[cartelli]", kBoard, "cartello_indicatore, 1020, TESTO", "[fine]"}),
-     kIndicationBoardOccupied, 1020, 5, true},
-    {"LettersInANumber", kGeneral + lines({"[pendenze]", "pendenza, 1x0, 3", "[fine]"}), kRunTimeFailure,
-     kUnset, 4, false},
-    {"DecimalLength", lines({"[generale]", "lunghezza percorso, 97.5", "[fine]"}), kRunTimeFailure, kUnset, 2,
+     kGeneral + lines({"[cartelli]", kBoard, "cartello_indicatore, 1020, TESTO", "[fine]"}), kIndicationBoardOccupied,
+     1020, 5, true},
+    {"LettersInANumber", kGeneral + lines({"[pendenze]", "pendenza, 1x0, 3", "[fine]"}), kRunTimeFailure, kUnset, 4,
      false},
+    {"DecimalLength", lines({"[generale]", "lunghezza percorso, 97.5", "[fine]"}), kRunTimeFailure, kUnset, 2, false},
     {"ValueWantedAfterTheEnd", kHead + "pendenza, 100,", kRunTimeFailure, kUnset, 4, false},
-    {"NoLengthLine", lines({"[generale]", "sfondo uno, 1", "[pendenze]", "pendenza, 0, 1", "[fine]"}),
-     kRunTimeFailure, kUnset, 3, false},
+    {"NoLengthLine", lines({"[generale]", "sfondo uno, 1", "[pendenze]", "pendenza, 0, 1", "[fine]"}), kRunTimeFailure,
+     kUnset, 3, false},
     {"GradientFillBeyondTheTrack",
      kGeneral + lines({"[pendenze]", "pendenza, 16900, 0", "pendenza, 16900, 0", "pendenza, 16900, 0",
                        "pendenza, 16900, 0", "pendenza, 16900, 0", "[fine]"}),
      kRunTimeFailure, kUnset, 8, false},
     {"EmptyFile", "", kRunTimeFailure, kUnset, 1, false},
     {"EightySecondBoard", many_boards(82), kTooManyBoards, 8100, 85, true},
-    {"CurveBeyondTheRoute", kGeneral + lines({"[curve]", "curvad4, 16000, 1001", "[fine]"}), kCurveBeyondRoute,
-     16000, 4, true},
+    {"CurveBeyondTheRoute", kGeneral + lines({"[curve]", "curvad4, 16000, 1001", "[fine]"}), kCurveBeyondRoute, 16000,
+     4, true},
     {"EightyFirstMountain", many_mountains(81), kMountainOutOfBounds, 16000, 84, true},
     // Where two faults meet, the one tested first wins.
     {"NoClassDigitBeforeCurveBeyondRoute", kGeneral + lines({"[curve]", "curva, 16000, 1001", "[fine]"}),
@@ -680,8 +665,8 @@ const FaultCase kFaultCases[] = {
      kBeyondTrack, 16901, 4, false},
     {"OccupiedCellBeforeTooManyBoards", many_boards(81) + "cartello_indicatore, 0, B81\r\n", kIndicationBoardOccupied,
      0, 86, true},
-    {"MountainEndBeyondU", kGeneral + lines({"[montagne]", "montagna, 100, 17100, 2", "[fine]"}),
-     kMountainOutOfBounds, 100, 4, true},
+    {"MountainEndBeyondU", kGeneral + lines({"[montagne]", "montagna, 100, 17100, 2", "[fine]"}), kMountainOutOfBounds,
+     100, 4, true},
 };
 
 // Like test::parse, with a known error position beforehand.
@@ -817,21 +802,19 @@ TEST(LineFaultEffects, RefusedElementsWriteNothing) {
   const test::Parsed curve = parse_from(kHead + "curvad4, 16000, 1001\r\n[fine]\r\n");
   EXPECT_EQ(curve.model.grid.x[2].kind, ValueKind::kEmpty);
 
-  const test::Parsed board =
-      parse_from(kHead + "cartello_indicatore, 1000, TESTO\r\n" + kBoard + "\r\n[fine]\r\n");
+  const test::Parsed board = parse_from(kHead + "cartello_indicatore, 1000, TESTO\r\n" + kBoard + "\r\n[fine]\r\n");
   EXPECT_EQ(board.model.cell(21).type, kIndicationBoard);
   EXPECT_EQ(board.model.cell(21).word2, 0);
 
-  const test::Parsed sign =
-      parse_from(kHead + kBoard + "\r\ncartello_indicatore, 1020, TESTO\r\n[fine]\r\n");
+  const test::Parsed sign = parse_from(kHead + kBoard + "\r\ncartello_indicatore, 1020, TESTO\r\n[fine]\r\n");
   EXPECT_EQ(sign.model.cell(21).type, kSpeedBoard);
   EXPECT_EQ(sign.model.header[80].text, "");
 }
 
 TEST(LineFaultEffects, LfOnlyFaultNamesItsLine) {
-  const std::string line = lines({"[generale]", "lunghezza percorso, 10000", "[pendenze]", "pendenza, 0, 1",
-                                  "pendenza, 16901, 1", "[fine]"},
-                                 "\n");
+  const std::string line =
+      lines({"[generale]", "lunghezza percorso, 10000", "[pendenze]", "pendenza, 0, 1", "pendenza, 16901, 1", "[fine]"},
+            "\n");
   const test::Parsed p = parse_from(line);
   EXPECT_EQ(p.model.error_code, kBeyondTrack);
   EXPECT_EQ(p.model.fault_source.line, 5);

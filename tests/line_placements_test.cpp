@@ -2,18 +2,18 @@
 // progressives, mountain spans, maximum-speed boards, and the rounding and
 // cell rules they rest on.
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdint>
 #include <ostream>
 #include <string>
 
-#include "compiler/model.h"
+#include <gtest/gtest.h>
+
+#include "compiler/field_reader.h"
 #include "compiler/placements.h"
-#include "compiler/rounding.h"
-#include "driver/error_catalogue.h"
-#include "source/field_reader.h"
+#include "model/error_catalogue.h"
+#include "model/model.h"
+#include "model/rounding.h"
 
 namespace sb {
 namespace {
@@ -32,8 +32,8 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour) {
   const struct {
     double x;
     std::int64_t r;
-  } cases[] = {{2.5, 2},   {3.5, 4},   {-2.5, -2}, {-3.5, -4}, {0.5, 0},     {1.5, 2},    {-0.5, 0},
-               {-1.5, -2}, {2.4999, 2}, {2.5001, 3}, {-2.6, -3}, {7.0, 7},     {0.0, 0},    {20140.5, 20140}};
+  } cases[] = {{2.5, 2},   {3.5, 4},    {-2.5, -2},  {-3.5, -4}, {0.5, 0}, {1.5, 2}, {-0.5, 0},
+               {-1.5, -2}, {2.4999, 2}, {2.5001, 3}, {-2.6, -3}, {7.0, 7}, {0.0, 0}, {20140.5, 20140}};
   for (const auto& c : cases) EXPECT_EQ(r(c.x), c.r) << "r(" << c.x << ")";
 }
 
@@ -59,8 +59,8 @@ using Triple = std::array<std::int32_t, 3>;
 
 struct OrderCase {
   const char* label;
-  Triple tre, due, uno;               // entries 81, 82, 83 before
-  Triple three, two, one;             // and after
+  Triple tre, due, uno;    // entries 81, 82, 83 before
+  Triple three, two, one;  // and after
 };
 
 void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.label; }
@@ -84,10 +84,20 @@ const OrderCase kOrderCases[] = {
     {"SharedLargestFirstValue", {5000, 1, 0}, {5000, 2, 0}, {0, 3, 1}, k0, k0, k0},
     {"AllFirstValuesEqual", {700, 1, 1}, {700, 2, 1}, {700, 3, 1}, k0, k0, k0},
     {"NegativeFirstValues", {-100, 1, 0}, {-300, 2, 0}, {-200, 3, 0}, {-100, 1, 0}, {-200, 3, 0}, {-300, 2, 0}},
-    {"ThirdValueOneAddsHundred", {300, 1000, 1}, {200, 2000, 0}, {100, 3000, 1}, {300, 1100, 1},
-     {200, 2000, 0}, {100, 3100, 1}},
-    {"ThirdValueOneAfterReordering", {100, 1000, 0}, {300, 2000, 1}, {200, 3000, 2}, {300, 2100, 1},
-     {200, 3000, 2}, {100, 1000, 0}},
+    {"ThirdValueOneAddsHundred",
+     {300, 1000, 1},
+     {200, 2000, 0},
+     {100, 3000, 1},
+     {300, 1100, 1},
+     {200, 2000, 0},
+     {100, 3100, 1}},
+    {"ThirdValueOneAfterReordering",
+     {100, 1000, 0},
+     {300, 2000, 1},
+     {200, 3000, 2},
+     {300, 2100, 1},
+     {200, 3000, 2},
+     {100, 1000, 0}},
 };
 
 void put(HeaderEntry& e, const Triple& t) {
@@ -147,8 +157,10 @@ TEST(LinePlacements, MountainKind12LaysMarkersOnFreeFourthCells) {
     const bool inside = c >= 2 && c <= 21;
     EXPECT_EQ(m.cell(c).mountain_kind, inside ? 2 : 0);
     std::uint8_t type = kEmptyCell;
-    if (c == 9) type = kIndicationBoard;
-    else if (c == 6 || c == 5 || c == 13 || c == 17 || c == 21) type = kMountainMarker;
+    if (c == 9)
+      type = kIndicationBoard;
+    else if (c == 6 || c == 5 || c == 13 || c == 17 || c == 21)
+      type = kMountainMarker;
     EXPECT_EQ(m.cell(c).type, type);
   }
 }
@@ -237,16 +249,16 @@ TEST(LinePlacements, SpeedBoardWords) {
       {110, 115, 120, 2, 0, 0, 0, 0, 2200, 2300, 2400, 20},
       {0, 0, 0, 0, 110, 60, 5, 3, 22, 12, 1, 3},
       {495, 0, 5, 1, 495, 0, 5, 2, 9999, 0, 101, 12},
-      {0, 0, 0, 0, 7, 12, 13, 0, 1, 2, 3, 0},          // r(1.4), r(2.4), r(2.6)
+      {0, 0, 0, 0, 7, 12, 13, 0, 1, 2, 3, 0},  // r(1.4), r(2.4), r(2.6)
       {-5, 0, 0, -1, 0, 0, 0, 0, -100, 0, 0, -10},
-      {0, 0, 0, 6554, 0, 0, 0, 0, 0, 0, 0, 4},         // 65540 kept to 16 bits
+      {0, 0, 0, 6554, 0, 0, 0, 0, 0, 0, 0, 4},  // 65540 kept to 16 bits
   };
   for (const BoardCase& c : cases) {
     SCOPED_TRACE("vas " + std::to_string(c.vas) + " vad " + std::to_string(c.vad));
     ScenarioModel m = with_track(40);
     std::int32_t vas = c.vas, vbs = c.vbs, vcs = c.vcs, ss = c.strisces;
     std::int32_t vad = c.vad, vbd = c.vbd, vcd = c.vcd, sd = c.strisced;
-    memo_indicatori_v_max(m, 1000, vas, vbs, vcs, ss, vad, vbd, vcd, sd);
+    memo_indicatori_v_max(m, {1000, vas, vbs, vcs, ss, vad, vbd, vcd, sd});
     EXPECT_EQ(m.error_code, 0);
     const TrackCell& cell = m.cell(21);
     EXPECT_EQ(cell.type, kSpeedBoard);
@@ -260,8 +272,8 @@ TEST(LinePlacements, SpeedBoardWords) {
 // Only a cell holding nothing or a mountain marker takes the board; the
 // marker's cell keeps its mountain kind.
 TEST(LinePlacements, SpeedBoardTargetCell) {
-  const std::uint8_t types[] = {kEmptyCell,    kMountainMarker,   kSignal,         kSlowdownEnd,
-                                kSpeedBoard,   kStationCell,      kAbbattimento,   kIndicationBoard};
+  const std::uint8_t types[] = {kEmptyCell,  kMountainMarker, kSignal,       kSlowdownEnd,
+                                kSpeedBoard, kStationCell,    kAbbattimento, kIndicationBoard};
   for (std::uint8_t type : types) {
     SCOPED_TRACE("cell type " + std::to_string(type));
     ScenarioModel m = with_track(40);
@@ -273,7 +285,7 @@ TEST(LinePlacements, SpeedBoardTargetCell) {
     before.gradient = 105;
     m.cell(21) = before;
     std::int32_t vas = 110, vbs = 0, vcs = 0, ss = 0, vad = 0, vbd = 0, vcd = 0, sd = 0;
-    memo_indicatori_v_max(m, 1000, vas, vbs, vcs, ss, vad, vbd, vcd, sd);
+    memo_indicatori_v_max(m, {1000, vas, vbs, vcs, ss, vad, vbd, vcd, sd});
     EXPECT_EQ(m.error_position, 777);
     if (type == kEmptyCell || type == kMountainMarker) {
       EXPECT_EQ(m.error_code, 0);
@@ -292,10 +304,10 @@ TEST(LinePlacements, SpeedBoardTargetCell) {
 TEST(LinePlacements, SpeedBoardWordOutside16Bits) {
   ScenarioModel m = with_track(40);
   std::int32_t vas = 100, vbs = 2000, vcs = 0, ss = 0, vad = 0, vbd = 0, vcd = 0, sd = 0;
-  EXPECT_THROW(memo_indicatori_v_max(m, 1000, vas, vbs, vcs, ss, vad, vbd, vcd, sd), ReadFailure);
+  EXPECT_THROW(memo_indicatori_v_max(m, {1000, vas, vbs, vcs, ss, vad, vbd, vcd, sd}), ReadFailure);
   std::int32_t small = -1639;  // -32780
   ScenarioModel n = with_track(40);
-  EXPECT_THROW(memo_indicatori_v_max(n, 1000, small, vcs, vcs, ss, vad, vbd, vcd, sd), ReadFailure);
+  EXPECT_THROW(memo_indicatori_v_max(n, {1000, small, vcs, vcs, ss, vad, vbd, vcd, sd}), ReadFailure);
 }
 
 }  // namespace

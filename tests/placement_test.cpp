@@ -1,15 +1,15 @@
 // Signal and slowdown placement, on a hand-made track: which cells they take,
 // what they write there, and what they refuse.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <ostream>
 #include <vector>
 
-#include "compiler/model.h"
+#include <gtest/gtest.h>
+
 #include "compiler/placements.h"
-#include "driver/error_catalogue.h"
+#include "model/error_catalogue.h"
+#include "model/model.h"
 
 namespace sb {
 namespace {
@@ -23,19 +23,23 @@ ScenarioModel empty_track() {
   return m;
 }
 
-/// The eleven values of a signal line, passed by reference as the parser does.
+/// The eleven values of a signal line; the placement may change its time.
 struct Signal {
   std::int32_t posizione = 1050;
   std::int32_t sx = 1, s1 = 5, s2 = 1, s3 = 0, rapp = 0, dx = 0, d1 = 0, d2 = 0, d3 = 0, tempo = 0;
 
-  void place(ScenarioModel& m) { memo_segnale(m, posizione, sx, s1, s2, s3, rapp, dx, d1, d2, d3, tempo); }
+  void place(ScenarioModel& m) {
+    SignalValues v{posizione, sx, s1, s2, s3, rapp, dx, d1, d2, d3, tempo};
+    memo_segnale(m, v);
+    tempo = v.tempo;
+  }
 };
 
 /// The six values of a slowdown line.
 struct Slowdown {
   std::int32_t x = 2000, v = 30, l = 500, f_tt = 0, f_ta = 0, d_v = 0;
 
-  void place(ScenarioModel& m) { memo_rallentamento(m, x, v, l, f_tt, f_ta, d_v); }
+  void place(ScenarioModel& m) { memo_rallentamento(m, {x, v, l, f_tt, f_ta, d_v}); }
 };
 
 // ---------------------------------------------------------------- signals
@@ -83,8 +87,16 @@ TEST(SignalPlacement, PacksBothGroupsIntoTheFourWords) {
 
 TEST(SignalPlacement, WordsKeepTheirLow16BitsOnOverflow) {
   ScenarioModel m = empty_track();
-  Signal s{.posizione = 1050, .sx = 2, .s1 = 4000, .s2 = -4000, .s3 = 3276, .rapp = 7000, .dx = 1,
-           .d1 = 7, .d2 = -1, .d3 = 8};
+  Signal s{.posizione = 1050,
+           .sx = 2,
+           .s1 = 4000,
+           .s2 = -4000,
+           .s3 = 3276,
+           .rapp = 7000,
+           .dx = 1,
+           .d1 = 7,
+           .d2 = -1,
+           .d3 = 8};
   s.place(m);
   ASSERT_EQ(m.error_code, 0);
   const TrackCell& c = m.cell(22);
@@ -126,13 +138,12 @@ TEST_P(SignalTempo, IsRaisedBelow101AndStoredOnlyForSx2) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignalTempo,
-                         ::testing::Values(TempoCase{2, 0, 0, 0}, TempoCase{2, 1, 101, 101},
-                                           TempoCase{2, 50, 101, 101}, TempoCase{2, 100, 101, 101},
-                                           TempoCase{2, 101, 101, 101}, TempoCase{2, 230, 230, 230},
-                                           TempoCase{2, 255, 255, 255}, TempoCase{2, 300, 300, 44},
-                                           TempoCase{2, -5, -5, 251}, TempoCase{1, 230, 230, 0},
-                                           TempoCase{1, 50, 101, 0}, TempoCase{0, 230, 230, 0},
-                                           TempoCase{3, 230, 230, 0}));
+                         ::testing::Values(TempoCase{2, 0, 0, 0}, TempoCase{2, 1, 101, 101}, TempoCase{2, 50, 101, 101},
+                                           TempoCase{2, 100, 101, 101}, TempoCase{2, 101, 101, 101},
+                                           TempoCase{2, 230, 230, 230}, TempoCase{2, 255, 255, 255},
+                                           TempoCase{2, 300, 300, 44}, TempoCase{2, -5, -5, 251},
+                                           TempoCase{1, 230, 230, 0}, TempoCase{1, 50, 101, 0},
+                                           TempoCase{0, 230, 230, 0}, TempoCase{3, 230, 230, 0}));
 
 TEST(SignalPlacement, MarksAreWrittenWhateverTheCellHolds) {
   ScenarioModel m = empty_track();
@@ -154,8 +165,8 @@ TEST(SignalPlacement, MarksAreWrittenWhateverTheCellHolds) {
 
 TEST(SignalPlacement, ReplacesAMountainMarkerAndKeepsTheStretchFields) {
   ScenarioModel m = empty_track();
-  m.cell(22) = TrackCell{.type = kMountainMarker, .mountain_kind = 2, .speed_limit = 24, .gradient = 105,
-                         .adhesion = 100};
+  m.cell(22) =
+      TrackCell{.type = kMountainMarker, .mountain_kind = 2, .speed_limit = 24, .gradient = 105, .adhesion = 100};
   Signal s;
   s.place(m);
   ASSERT_EQ(m.error_code, 0);

@@ -2,8 +2,6 @@
 // scenario: which cells become abbattimento points, which values are capped,
 // and which fault codes are recorded where.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
@@ -11,8 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/model.h"
+#include <gtest/gtest.h>
+
 #include "compiler/signalling_post_pass.h"
+#include "model/model.h"
 #include "tests/test_support.h"
 
 namespace sb {
@@ -65,12 +65,10 @@ TEST_P(ApproachGroups, GroupsDependOnTheStartCell) {
   EXPECT_EQ(m.error_code, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PostPass, ApproachGroups,
-    ::testing::Values(GroupCase{7, {}}, GroupCase{8, {3}}, GroupCase{13, {8}},
-                      GroupCase{14, {9, 3}}, GroupCase{20, {15, 9}},
-                      GroupCase{21, {16, 10, 3}}),
-    [](const auto& info) { return "start" + std::to_string(info.param.start); });
+INSTANTIATE_TEST_SUITE_P(PostPass, ApproachGroups,
+                         ::testing::Values(GroupCase{7, {}}, GroupCase{8, {3}}, GroupCase{13, {8}},
+                                           GroupCase{14, {9, 3}}, GroupCase{20, {15, 9}}, GroupCase{21, {16, 10, 3}}),
+                         [](const auto& info) { return "start" + std::to_string(info.param.start); });
 
 struct BlockedGroupCase {
   const char* label;
@@ -113,18 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
         BlockedGroupCase{"all_free", {}, {25, 19, 12}, 0},
         BlockedGroupCase{"first_taken", {{25, kIndicationBoard}}, {24, 19, 12}, 0},
         BlockedGroupCase{"two_taken", {{25, kSignal}, {24, kSpeedBoard}}, {23, 19, 12}, 0},
-        BlockedGroupCase{"group1_full",
-                         {{25, kIndicationBoard}, {24, kAbbattimento}, {23, kSignal}},
-                         {19, 12},
-                         12},
-        BlockedGroupCase{"group2_full_by_points",
-                         {{19, kAbbattimento}, {18, kAbbattimento}, {17, kAbbattimento}},
-                         {25, 12},
-                         12},
-        BlockedGroupCase{"group3_full",
-                         {{12, kStationCell}, {11, kSlowdownEnd}, {10, kAbbattimentoNoValue}},
-                         {25, 19},
-                         12}),
+        BlockedGroupCase{"group1_full", {{25, kIndicationBoard}, {24, kAbbattimento}, {23, kSignal}}, {19, 12}, 12},
+        BlockedGroupCase{
+            "group2_full_by_points", {{19, kAbbattimento}, {18, kAbbattimento}, {17, kAbbattimento}}, {25, 12}, 12},
+        BlockedGroupCase{
+            "group3_full", {{12, kStationCell}, {11, kSlowdownEnd}, {10, kAbbattimentoNoValue}}, {25, 19}, 12}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(PostPass, MountainMarkerBecomesAPointKeepingItsOtherFields) {
@@ -170,9 +161,7 @@ struct WindowCase {
   std::set<int> expected;
 };
 
-void PrintTo(const WindowCase& c, std::ostream* os) {
-  *os << "warning " << c.warning << ", signal " << c.signal;
-}
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << "warning " << c.warning << ", signal " << c.signal; }
 
 class LookBackWindow : public ::testing::TestWithParam<WindowCase> {};
 
@@ -186,19 +175,19 @@ TEST_P(LookBackWindow, ReachesTwentyCellsBackButNotBelowCellThree) {
   EXPECT_EQ(m.error_code, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PostPass, LookBackWindow,
-    ::testing::Values(WindowCase{50, 49, {48}},      // nearest cell
-                      WindowCase{50, 30, {29}},      // 20 cells back: inside
-                      WindowCase{50, 29, {}},        // 21 cells back: outside
-                      WindowCase{4, 3, {2}},         // signal on cell 3 still counts
-                      WindowCase{3, 2, {}},          // warning on 3 looks at nothing
-                      WindowCase{2, 1, {}},
-                      WindowCase{kSmallU - 2, kSmallU - 5, {kSmallU - 6}},  // last cell of the pass
-                      WindowCase{kSmallU - 1, kSmallU - 5, {}}),            // beyond the pass
-    [](const auto& info) {
-      return "w" + std::to_string(info.param.warning) + "_s" + std::to_string(info.param.signal);
-    });
+INSTANTIATE_TEST_SUITE_P(PostPass, LookBackWindow,
+                         ::testing::Values(WindowCase{50, 49, {48}},  // nearest cell
+                                           WindowCase{50, 30, {29}},  // 20 cells back: inside
+                                           WindowCase{50, 29, {}},    // 21 cells back: outside
+                                           WindowCase{4, 3, {2}},     // signal on cell 3 still counts
+                                           WindowCase{3, 2, {}},      // warning on 3 looks at nothing
+                                           WindowCase{2, 1, {}},
+                                           WindowCase{
+                                               kSmallU - 2, kSmallU - 5, {kSmallU - 6}},  // last cell of the pass
+                                           WindowCase{kSmallU - 1, kSmallU - 5, {}}),     // beyond the pass
+                         [](const auto& info) {
+                           return "w" + std::to_string(info.param.warning) + "_s" + std::to_string(info.param.signal);
+                         });
 
 TEST(PostPass, SignalUnderTwoWarningsGetsASecondPoint) {
   ScenarioModel m = track_of();
@@ -258,14 +247,13 @@ TEST_P(LookBackCap, CapsAnExistingPointTo180OrRecordsCode11) {
 
 INSTANTIATE_TEST_SUITE_P(
     PostPass, LookBackCap,
-    ::testing::Values(
-        CapCase{"near_200", kAbbattimento, 200, kIndicationBoard, 0, 180, 0, 0},
-        CapCase{"near_120", kAbbattimento, 120, kIndicationBoard, 0, 120, 0, 0},
-        CapCase{"near_180", kAbbattimento, 180, kSpeedBoard, 0, 180, 0, 0},
-        CapCase{"far_200", kIndicationBoard, 0, kAbbattimento, 200, 0, 180, 0},
-        CapCase{"both_points_near_first", kAbbattimento, 300, kAbbattimento, 250, 180, 250, 0},
-        CapCase{"no_value_point_is_only_occupied", kAbbattimentoNoValue, 0, kSpeedBoard, 0, 0, 0, 11},
-        CapCase{"both_occupied", kIndicationBoard, 0, kSpeedBoard, 0, 0, 0, 11}),
+    ::testing::Values(CapCase{"near_200", kAbbattimento, 200, kIndicationBoard, 0, 180, 0, 0},
+                      CapCase{"near_120", kAbbattimento, 120, kIndicationBoard, 0, 120, 0, 0},
+                      CapCase{"near_180", kAbbattimento, 180, kSpeedBoard, 0, 180, 0, 0},
+                      CapCase{"far_200", kIndicationBoard, 0, kAbbattimento, 200, 0, 180, 0},
+                      CapCase{"both_points_near_first", kAbbattimento, 300, kAbbattimento, 250, 180, 250, 0},
+                      CapCase{"no_value_point_is_only_occupied", kAbbattimentoNoValue, 0, kSpeedBoard, 0, 0, 0, 11},
+                      CapCase{"both_occupied", kIndicationBoard, 0, kSpeedBoard, 0, 0, 0, 11}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // ---- Repeat walk -------------------------------------------------------------
@@ -275,7 +263,7 @@ struct WalkCase {
   std::int16_t speed;
   int end;  // slowdown end cell
   std::vector<std::pair<int, std::uint8_t>> occupied;
-  int exit_signal;  // 0: none
+  int exit_signal;         // 0: none
   std::set<int> expected;  // points after the start cell
   int code;
   int position;  // cell of the recorded fault
@@ -304,42 +292,41 @@ TEST_P(RepeatWalk, PointsEveryEightCellsFromTheLastOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     PostPass, RepeatWalk,
-    ::testing::Values(
-        WalkCase{"speed_109", 109, 40, {}, 41, {28, 36, 39}, 0, 0},
-        WalkCase{"speed_110_no_walk_no_exit", 110, 40, {}, 41, {}, 0, 0},
-        WalkCase{"negative_speed_walks", -1, 40, {}, 0, {28, 36}, 0, 0},
-        WalkCase{"end_eight_after_start", 30, 28, {}, 0, {27}, 0, 0},
-        WalkCase{"end_seven_after_start", 30, 27, {}, 0, {}, 0, 0},
-        WalkCase{"short_slowdown_still_exits", 30, 27, {}, 28, {26}, 0, 0},
-        WalkCase{"end_between_points", 30, 31, {}, 0, {28}, 0, 0},
-        WalkCase{"eighth_step_on_the_end_goes_past_it", 30, 28, {{27, kIndicationBoard}}, 0, {29}, 0, 0},
-        WalkCase{"eighth_step_on_the_end_all_taken",
-                 30,
-                 28,
-                 {{27, kIndicationBoard}, {29, kIndicationBoard}},
-                 0,
-                 {},
-                 13,
-                 28},
-        WalkCase{"one_back", 30, 40, {{28, kIndicationBoard}}, 0, {27, 35}, 0, 0},
-        WalkCase{"one_forward", 30, 40, {{28, kSignal}, {27, kSpeedBoard}}, 0, {29, 37}, 0, 0},
-        WalkCase{"mountain_marker_is_free", 30, 30, {{28, kMountainMarker}}, 0, {28}, 0, 0},
-        WalkCase{"blocked_then_no_more_points",
-                 30,
-                 50,
-                 {{27, kIndicationBoard}, {28, kIndicationBoard}, {29, kIndicationBoard}},
-                 0,
-                 {},
-                 13,
-                 28},
-        WalkCase{"blocked_walk_still_exits",
-                 30,
-                 50,
-                 {{27, kIndicationBoard}, {28, kIndicationBoard}, {29, kIndicationBoard}},
-                 55,
-                 {54},
-                 13,
-                 28}),
+    ::testing::Values(WalkCase{"speed_109", 109, 40, {}, 41, {28, 36, 39}, 0, 0},
+                      WalkCase{"speed_110_no_walk_no_exit", 110, 40, {}, 41, {}, 0, 0},
+                      WalkCase{"negative_speed_walks", -1, 40, {}, 0, {28, 36}, 0, 0},
+                      WalkCase{"end_eight_after_start", 30, 28, {}, 0, {27}, 0, 0},
+                      WalkCase{"end_seven_after_start", 30, 27, {}, 0, {}, 0, 0},
+                      WalkCase{"short_slowdown_still_exits", 30, 27, {}, 28, {26}, 0, 0},
+                      WalkCase{"end_between_points", 30, 31, {}, 0, {28}, 0, 0},
+                      WalkCase{"eighth_step_on_the_end_goes_past_it", 30, 28, {{27, kIndicationBoard}}, 0, {29}, 0, 0},
+                      WalkCase{"eighth_step_on_the_end_all_taken",
+                               30,
+                               28,
+                               {{27, kIndicationBoard}, {29, kIndicationBoard}},
+                               0,
+                               {},
+                               13,
+                               28},
+                      WalkCase{"one_back", 30, 40, {{28, kIndicationBoard}}, 0, {27, 35}, 0, 0},
+                      WalkCase{"one_forward", 30, 40, {{28, kSignal}, {27, kSpeedBoard}}, 0, {29, 37}, 0, 0},
+                      WalkCase{"mountain_marker_is_free", 30, 30, {{28, kMountainMarker}}, 0, {28}, 0, 0},
+                      WalkCase{"blocked_then_no_more_points",
+                               30,
+                               50,
+                               {{27, kIndicationBoard}, {28, kIndicationBoard}, {29, kIndicationBoard}},
+                               0,
+                               {},
+                               13,
+                               28},
+                      WalkCase{"blocked_walk_still_exits",
+                               30,
+                               50,
+                               {{27, kIndicationBoard}, {28, kIndicationBoard}, {29, kIndicationBoard}},
+                               55,
+                               {54},
+                               13,
+                               28}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(PostPass, WalkShiftedForwardTwiceKeepsItsSpacing) {
@@ -384,9 +371,9 @@ TEST(PostPass, PointsOfEarlierCellsAreOccupiedForLaterRules) {
 
 struct ExitCase {
   const char* label;
-  std::vector<int> signals;  // offsets from the slowdown end
+  std::vector<int> signals;   // offsets from the slowdown end
   std::vector<int> occupied;  // offsets from the slowdown end
-  std::set<int> expected;  // offsets from the slowdown end
+  std::set<int> expected;     // offsets from the slowdown end
   int code;
 };
 
@@ -412,17 +399,16 @@ TEST_P(ExitPoint, JustBeforeTheFirstSignalUpTo12CellsPastTheEnd) {
   EXPECT_EQ(m.error_position, c.code ? end * 50 : -7);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PostPass, ExitPoint,
-    ::testing::Values(ExitCase{"signal_right_after_end", {1}, {}, {-1}, 0},
-                      ExitCase{"signal_two_after_end", {2}, {}, {1}, 0},
-                      ExitCase{"signal_on_end_plus_12", {12}, {}, {11}, 0},
-                      ExitCase{"signal_on_end_plus_13", {13}, {}, {}, 0},
-                      ExitCase{"only_the_first_signal", {3, 5}, {}, {2}, 0},
-                      ExitCase{"cell_before_taken", {4}, {3}, {2}, 0},
-                      ExitCase{"both_taken", {4}, {3, 2}, {}, 13},
-                      ExitCase{"end_and_last_cell_taken", {1}, {-1}, {}, 13}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(PostPass, ExitPoint,
+                         ::testing::Values(ExitCase{"signal_right_after_end", {1}, {}, {-1}, 0},
+                                           ExitCase{"signal_two_after_end", {2}, {}, {1}, 0},
+                                           ExitCase{"signal_on_end_plus_12", {12}, {}, {11}, 0},
+                                           ExitCase{"signal_on_end_plus_13", {13}, {}, {}, 0},
+                                           ExitCase{"only_the_first_signal", {3, 5}, {}, {2}, 0},
+                                           ExitCase{"cell_before_taken", {4}, {3}, {2}, 0},
+                                           ExitCase{"both_taken", {4}, {3, 2}, {}, 13},
+                                           ExitCase{"end_and_last_cell_taken", {1}, {-1}, {}, 13}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // ---- The end of the track ----------------------------------------------------
 

@@ -2,13 +2,12 @@
 // Runs the real executable as a person would: in a folder of its own, with
 // its standard output, standard error and exit status captured.
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace sb::test {

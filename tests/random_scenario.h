@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/rounding.h"
+#include "model/track.h"
 
 namespace sb::test {
 
@@ -78,9 +78,6 @@ class CellBook {
  private:
   std::set<std::int64_t> taken_;
 };
-
-inline std::int64_t cell_after(std::int64_t p) { return r(static_cast<double>(p) / 50.0 + 1.0); }
-inline std::int64_t cell_at(std::int64_t p) { return r(static_cast<double>(p) / 50.0); }
 
 /// Positions are mostly multiples of 50; sometimes any metre.
 inline std::int64_t position(Random& rnd, std::int64_t low, std::int64_t high) {
@@ -344,18 +341,12 @@ inline std::string inject_fault(Random& rnd, Draft& d) {
     case 0:
       insert_somewhere(rnd, d.general, "lunghezza percorso,  " + n(rnd.chance(50) ? 2000000 : -5));
       return "refused second length";
-    case 1:
-      d.general.push_back("ripetizione segnali 4 codici,  1025,  2000");
-      return "repetition start";
-    case 2:
-      d.general.push_back("ripetizione segnali 9 codici,  1000,  2025");
-      return "repetition end";
+    case 1: d.general.push_back("ripetizione segnali 4 codici,  1025,  2000"); return "repetition start";
+    case 2: d.general.push_back("ripetizione segnali 9 codici,  1000,  2025"); return "repetition end";
     case 3:
       d.general.push_back("ripetizione segnali codici,  1000,  " + n(rnd.chance(50) ? 0 : 3000));
       return "repetition codes";
-    case 4:
-      d.general.push_back("progressiva chilometrica uno,  1030,  20,  1");
-      return "progressive not multiple";
+    case 4: d.general.push_back("progressiva chilometrica uno,  1030,  20,  1"); return "progressive not multiple";
     case 5:
       insert_somewhere(
           rnd, d.indications,
@@ -375,9 +366,7 @@ inline std::string inject_fault(Random& rnd, Draft& d) {
     case 8:
       insert_somewhere(rnd, d.curves, "curvad,  " + n(rnd.between(0, d.last_position)) + ",  50");
       return "curve without class";
-    case 9:
-      insert_somewhere(rnd, d.curves, "curvas3,  " + n(d.last_position) + ",  500");
-      return "curve beyond route";
+    case 9: insert_somewhere(rnd, d.curves, "curvas3,  " + n(d.last_position) + ",  500"); return "curve beyond route";
     case 10:
       insert_somewhere(rnd, d.mountains, "montagna,  1000,  " + n(50 * U + 5000) + ",  1");
       return "mountain out of bounds";
@@ -400,12 +389,8 @@ inline std::string inject_fault(Random& rnd, Draft& d) {
       insert_somewhere(rnd, *lists[rnd.between(0, 4)], rnd.pick(bad));
       return "line run-time failure";
     }
-    case 13:
-      insert_somewhere(rnd, d.signals, signal_at(rnd, std::stoll(any_signal(rnd, d))));
-      return "signal occupied";
-    case 14:
-      insert_somewhere(rnd, d.signals, signal_at(rnd, rnd.between(0, 340)));
-      return "signal too close";
+    case 13: insert_somewhere(rnd, d.signals, signal_at(rnd, std::stoll(any_signal(rnd, d)))); return "signal occupied";
+    case 14: insert_somewhere(rnd, d.signals, signal_at(rnd, rnd.between(0, 340))); return "signal too close";
     case 15:
       insert_somewhere(
           rnd, d.slowdowns,

@@ -2,14 +2,15 @@
 // each curve. Points are compared exactly: the line image file holds them bit
 // for bit.
 
-#include <gtest/gtest.h>
+#include "compiler/route_plan.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "compiler/model.h"
-#include "compiler/route_plan.h"
+#include <gtest/gtest.h>
+
+#include "model/model.h"
 #include "tests/test_support.h"
 
 namespace sb {
@@ -121,9 +122,8 @@ TEST(RoutePlan, CurvatureFromTheToken) {
     const char* token;
     double k;
   } cases[] = {
-      {"curvad1", 0.0001},   {"curvad6", 0.003},   {"curvas2", -0.0002}, {"CURVAS3", -0.0004},
-      {"CURVAD5", 0.002},    {"curva 54", 0.001},  {"curva 61", 0.0001}, {"curva destra 4", -0.001},
-      {"xcurvax2y", 0.0002},
+      {"curvad1", 0.0001}, {"curvad6", 0.003},   {"curvas2", -0.0002},       {"CURVAS3", -0.0004},  {"CURVAD5", 0.002},
+      {"curva 54", 0.001}, {"curva 61", 0.0001}, {"curva destra 4", -0.001}, {"xcurvax2y", 0.0002},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.token);
@@ -274,8 +274,7 @@ TEST(RoutePlan, OverrunAfterPointOneMillion) {
 // A curve whose last point is 999999 is drawn; the finish has no overrun
 // test, so the longest route is drawn to T - 2.
 TEST(RoutePlan, LongestRouteFinishesPastOneMillion) {
-  const std::string line =
-      "[generale]\r\nlunghezza percorso, 1000000\r\n[curve]\r\ncurvad4, 999000, 999\r\n[fine]\r\n";
+  const std::string line = "[generale]\r\nlunghezza percorso, 1000000\r\n[curve]\r\ncurvad4, 999000, 999\r\n[fine]\r\n";
   const test::Parsed p = parse(line.c_str(), kPlainTrain);
   const Grid& g = p.model.grid;
   EXPECT_EQ(p.model.error_code, 0);

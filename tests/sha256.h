@@ -55,8 +55,7 @@ inline void compress(State& h, const unsigned char* block) {
 /// The SHA-256 digest of `bytes` as 64 lower-case hexadecimal digits.
 inline std::string sha256_hex(std::string_view bytes) {
   using namespace sha256_detail;
-  State h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  State h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
   // Message, the 0x80 marker, zero padding, then the bit length big-endian.
   std::string padded(bytes);
   padded += static_cast<char>(0x80);

@@ -8,11 +8,11 @@
 
 #include "compiler/compile_step.h"
 #include "compiler/description_parser.h"
-#include "compiler/model.h"
+#include "model/model.h"
 #include "platform/folder.h"
+#include "source/fixed_text.h"
 #include "source/line_content.h"
 #include "source/train_content.h"
-#include "source/fixed_text.h"
 
 namespace sb::test {
 

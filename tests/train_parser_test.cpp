@@ -1,8 +1,6 @@
 // The train half of the parse: make-up, clock, profiles, stations, signals,
 // slowdowns and abbattimento points, and every way it stops.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -10,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "compiler/model.h"
-#include "driver/error_catalogue.h"
+#include <gtest/gtest.h>
+
+#include "model/error_catalogue.h"
+#include "model/model.h"
 #include "tests/test_support.h"
 
 namespace sb {
@@ -67,9 +67,7 @@ test::Parsed run(const std::string& line, const std::string& train_text) {
   return test::parse(line.c_str(), train_text.c_str());
 }
 
-bool train_file_left(const test::Parsed& p) {
-  return p.folder.exists(test::test_identity().train_description_file());
-}
+bool train_file_left(const test::Parsed& p) { return p.folder.exists(test::test_identity().train_description_file()); }
 
 int count_type(const ScenarioModel& m, std::uint8_t type) {
   int n = 0;
@@ -243,51 +241,48 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Beyond the track: the loop is left and the profiles are completed.
         StopCase{"speed_point_beyond", kPlain, train("velocita, 16950, 50\r\n"), 15, 16950, File::kTrain, 4, true},
-        StopCase{"adhesion_point_beyond", kPlain, train("aderenza, 16950, 50\r\n"), 15, 16950, File::kTrain, 4,
-                 true},
+        StopCase{"adhesion_point_beyond", kPlain, train("aderenza, 16950, 50\r\n"), 15, 16950, File::kTrain, 4, true},
         StopCase{"signal_beyond", kPlain, train(segnale(16950)), 15, 16950, File::kTrain, 4, true},
         StopCase{"slowdown_beyond", kPlain, train(rallentamento(16950, 100)), 15, 16950, File::kTrain, 4, true},
         StopCase{"abbattimento_beyond", kPlain, train("abbattimento, 16950, 180\r\n"), 15, 16950, File::kTrain, 4,
                  true},
         StopCase{"station_beyond", kPlain, train(stazione(16250, 12, 500)), 15, 16250, File::kTrain, 4, true},
         StopCase{"signal_cell_negative", kPlain, train(segnale(-100)), 15, -100, File::kTrain, 4, true},
-        StopCase{"slowdown_cell_negative", kPlain, train(rallentamento(-100, 500)), 15, -100, File::kTrain, 4,
+        StopCase{"slowdown_cell_negative", kPlain, train(rallentamento(-100, 500)), 15, -100, File::kTrain, 4, true},
+        StopCase{"abbattimento_cell_negative", kPlain, train("abbattimento, -50, 180\r\n"), 15, -50, File::kTrain, 4,
                  true},
-        StopCase{"abbattimento_cell_negative", kPlain, train("abbattimento, -50, 180\r\n"), 15, -50, File::kTrain,
-                 4, true},
         // Stops: the profiles stay as far as they were filled.
-        StopCase{"signal_on_signal", kPlain, train(segnale(1050) + segnale(1060)), 16, 1060, File::kTrain, 5,
-                 false},
+        StopCase{"signal_on_signal", kPlain, train(segnale(1050) + segnale(1060)), 16, 1060, File::kTrain, 5, false},
         StopCase{"signal_too_close_to_start", kPlain, train(segnale(300)), 29, 300, File::kTrain, 4, false},
         StopCase{"slowdown_warning_taken", kPlain, train(segnale(1050) + rallentamento(2250, 500)), 17, 2250,
                  File::kTrain, 5, false},
         StopCase{"slowdown_start_taken", kPlain, train(segnale(1050) + rallentamento(1050, 500)), 18, 1050,
                  File::kTrain, 5, false},
-        StopCase{"slowdown_end_taken", kPlain, train(segnale(1050) + rallentamento(500, 550)), 19, 500,
-                 File::kTrain, 5, false},
+        StopCase{"slowdown_end_taken", kPlain, train(segnale(1050) + rallentamento(500, 550)), 19, 500, File::kTrain, 5,
+                 false},
         StopCase{"slowdown_approach_taken", kPlain, train(segnale(1650) + rallentamento(3000, 500, 1)), 20, 3000,
                  File::kTrain, 5, false},
-        StopCase{"slowdown_end_beyond_track", kPlain, train(rallentamento(16000, 2000)), 30, 16000, File::kTrain,
-                 4, false},
+        StopCase{"slowdown_end_beyond_track", kPlain, train(rallentamento(16000, 2000)), 30, 16000, File::kTrain, 4,
+                 false},
         StopCase{"slowdown_negative_length", kPlain, train(rallentamento(5000, -5100)), 30, 5000, File::kTrain, 4,
                  false},
         StopCase{"abbattimento_on_signal", kPlain, train(segnale(1050) + "abbattimento, 1100, 180\r\n"), 7, 1100,
                  File::kTrain, 5, false},
-        StopCase{"station_position_not_multiple", kPlain, train(stazione(2725, 12, 500)), 8, 2725, File::kTrain,
-                 4, false},
+        StopCase{"station_position_not_multiple", kPlain, train(stazione(2725, 12, 500)), 8, 2725, File::kTrain, 4,
+                 false},
         StopCase{"station_length_not_multiple", kPlain, train(stazione(2750, 12, 550)), 9, 2750, File::kTrain, 4,
                  false},
-        StopCase{"stations_300_m_apart", kPlain, train(stazione(2750, 12, 500) + stazione(3550, 12, 500)), 22,
-                 3550, File::kTrain, 5, false},
-        StopCase{"station_cell_beyond_track", kPlain, train(stazione(16200, 8, 1000)), 27, 16200, File::kTrain,
-                 4, false},
+        StopCase{"stations_300_m_apart", kPlain, train(stazione(2750, 12, 500) + stazione(3550, 12, 500)), 22, 3550,
+                 File::kTrain, 5, false},
+        StopCase{"station_cell_beyond_track", kPlain, train(stazione(16200, 8, 1000)), 27, 16200, File::kTrain, 4,
+                 false},
         // These leave the error position as the line half left it.
-        StopCase{"station_cell_at_1", kLineLeaving15, train(stazione(0, 12, 200)), 24, kLineFaultPosition,
-                 File::kTrain, 4, false},
-        StopCase{"station_table_full", line_with_76_boards(),
-                 train(stazione(0, 26, 200) + stazione(1000, 26, 200) + stazione(2000, 26, 200) +
-                       stazione(3000, 26, 200)),
-                 10, kLineFaultPosition, File::kTrain, 6, false},
+        StopCase{"station_cell_at_1", kLineLeaving15, train(stazione(0, 12, 200)), 24, kLineFaultPosition, File::kTrain,
+                 4, false},
+        StopCase{
+            "station_table_full", line_with_76_boards(),
+            train(stazione(0, 26, 200) + stazione(1000, 26, 200) + stazione(2000, 26, 200) + stazione(3000, 26, 200)),
+            10, kLineFaultPosition, File::kTrain, 6, false},
         StopCase{"no_train_file", kLineLeaving15, std::nullopt, 25, kLineFaultPosition, File::kTrain, 0, false},
         StopCase{"value_beyond_16_bits", kLineLeaving15, train("sabbia, 32768\r\n"), 25, kLineFaultPosition,
                  File::kTrain, 4, false},
@@ -296,8 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"negative_8_bit_value", kLineLeaving15, train(stazione(2750, -1, 500)), 25, kLineFaultPosition,
                  File::kTrain, 4, false},
         // the step of 1278 km/h is stored, and fails, when the next point fills its cells
-        StopCase{"speed_step_beyond_255", kLineLeaving15, train("velocita, 100, 1278\r\nvelocita, 200, 100\r\n"),
-                 25, kLineFaultPosition, File::kTrain, 5, false},
+        StopCase{"speed_step_beyond_255", kLineLeaving15, train("velocita, 100, 1278\r\nvelocita, 200, 100\r\n"), 25,
+                 kLineFaultPosition, File::kTrain, 5, false},
         StopCase{"station_time_beyond_32_bits", kLineLeaving15,
                  train("stazione, 2750, 12, 500, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 596524, 0, 0, X\r\n"), 25,
                  kLineFaultPosition, File::kTrain, 4, false},
@@ -309,8 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"progressive_after_beyond", kLineWithBadProgressive, train("velocita, 16950, 50\r\n"), 2, 16950,
                  File::kLine, -1, true},
         // ...and not at all after a stop.
-        StopCase{"progressive_not_after_stop", kLineWithBadProgressive, train(segnale(1050) + segnale(1060)), 16,
-                 1060, File::kTrain, 5, false}),
+        StopCase{"progressive_not_after_stop", kLineWithBadProgressive, train(segnale(1050) + segnale(1060)), 16, 1060,
+                 File::kTrain, 5, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrainParser, StoredValueLimitsAreInclusive) {
@@ -369,8 +364,8 @@ class LineFault15 : public ::testing::TestWithParam<LineFaultCase> {};
 
 TEST_P(LineFault15, StopsTheTrainAtTheFirstSignalOrSlowdown) {
   const LineFaultCase& tc = GetParam();
-  test::Parsed p = run(kLineLeaving15, train(stazione(2750, 12, 500) + "sabbia, 7\r\n" + tc.first_line +
-                                             segnale(4050) + "sabbia, 9\r\n"));
+  test::Parsed p = run(kLineLeaving15, train(stazione(2750, 12, 500) + "sabbia, 7\r\n" + tc.first_line + segnale(4050) +
+                                             "sabbia, 9\r\n"));
   const ScenarioModel& m = p.model;
   EXPECT_EQ(m.error_code, kBeyondTrack);
   EXPECT_EQ(m.error_position, tc.position);
@@ -446,17 +441,13 @@ TEST_P(StationKind, AreaCellAndMarks) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StationKind,
-                         ::testing::Values(KindCase{5, 600, 4400, 5150, 102, false, 7, 0},
-                                           KindCase{6, 600, 4400, 5150, 102, false, 7, 0},
-                                           KindCase{7, 600, 4400, 5600, 111, true, 7, 0},
-                                           KindCase{8, 600, 4400, 5600, 111, true, 7, 0},
-                                           KindCase{0, 600, 4700, 5350, 106, true, 7, 1},
-                                           KindCase{12, 600, 4700, 5350, 106, true, 7, 1},
-                                           KindCase{24, 600, 4700, 5350, 106, true, 7, 1},
-                                           KindCase{12, 400, 4800, 5250, 104, true, 0, 1},
-                                           KindCase{25, 600, 4700, 5350, -1, false, 7, 1},
-                                           KindCase{255, 600, 4700, 5350, -1, false, 7, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StationKind,
+    ::testing::Values(KindCase{5, 600, 4400, 5150, 102, false, 7, 0}, KindCase{6, 600, 4400, 5150, 102, false, 7, 0},
+                      KindCase{7, 600, 4400, 5600, 111, true, 7, 0}, KindCase{8, 600, 4400, 5600, 111, true, 7, 0},
+                      KindCase{0, 600, 4700, 5350, 106, true, 7, 1}, KindCase{12, 600, 4700, 5350, 106, true, 7, 1},
+                      KindCase{24, 600, 4700, 5350, 106, true, 7, 1}, KindCase{12, 400, 4800, 5250, 104, true, 0, 1},
+                      KindCase{25, 600, 4700, 5350, -1, false, 7, 1}, KindCase{255, 600, 4700, 5350, -1, false, 7, 1}));
 
 TEST(TrainParser, StationValuesLandInTheirFields) {
   test::Parsed p = run(kPlain, train(stazione(0, 26, 200) +
@@ -529,29 +520,30 @@ TEST_P(Tokens, HyphensAndLetterCase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Tokens,
-    ::testing::Values(
-        TokenCase{"hyphen_token_with_keyword_passed_over", "segnale-1, 1050, 1, 5, 1, 0, 0, 0, 0, 0, 0, 0\r\n", 0,
-                  kEmptyCell},
-        TokenCase{"comment_skips_only_its_own_field", "- commento, sabbia, 5\r\n", 5, kEmptyCell},
-        TokenCase{"two_comments_then_a_keyword", "-a, -b, sabbia, 5\r\n", 5, kEmptyCell},
-        TokenCase{"second_hyphen_token_is_passed_over", "-a, -sabbia, 5\r\n", 0, kEmptyCell},
-        TokenCase{"third_token_is_taken_whatever_it_holds", "-a, -b, -sabbia, 5\r\n", 5, kEmptyCell},
-        TokenCase{"capitals", "SABBIA, 5\r\nSEGNALE, 1050, 1, 5, 1, 0, 0, 0, 0, 0, 0, 0\r\n", 5, kSignal},
-        TokenCase{"mixed_case", "Sabbia, 5\r\nSegnale, 1050, 1, 5, 1, 0, 0, 0, 0, 0, 0, 0\r\n", 5, kSignal},
-        TokenCase{"keyword_inside_a_longer_token", "la sabbia del treno, 5\r\n", 5, kEmptyCell}),
+    ::testing::Values(TokenCase{"hyphen_token_with_keyword_passed_over",
+                                "segnale-1, 1050, 1, 5, 1, 0, 0, 0, 0, 0, 0, 0\r\n", 0, kEmptyCell},
+                      TokenCase{"comment_skips_only_its_own_field", "- commento, sabbia, 5\r\n", 5, kEmptyCell},
+                      TokenCase{"two_comments_then_a_keyword", "-a, -b, sabbia, 5\r\n", 5, kEmptyCell},
+                      TokenCase{"second_hyphen_token_is_passed_over", "-a, -sabbia, 5\r\n", 0, kEmptyCell},
+                      TokenCase{"third_token_is_taken_whatever_it_holds", "-a, -b, -sabbia, 5\r\n", 5, kEmptyCell},
+                      TokenCase{"capitals", "SABBIA, 5\r\nSEGNALE, 1050, 1, 5, 1, 0, 0, 0, 0, 0, 0, 0\r\n", 5, kSignal},
+                      TokenCase{"mixed_case", "Sabbia, 5\r\nSegnale, 1050, 1, 5, 1, 0, 0, 0, 0, 0, 0, 0\r\n", 5,
+                                kSignal},
+                      TokenCase{"keyword_inside_a_longer_token", "la sabbia del treno, 5\r\n", 5, kEmptyCell}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrainParser, EveryKeywordIgnoresLetterCase) {
-  test::Parsed p = run(kPlain, "[GENERALE]\r\n"
-                               "ADERENZA, 0, 90\r\n"
-                               "Velocita, 0, 50\r\n"
-                               "NUMERO VETTURE, 7\r\n"
-                               "Percentuale Massa Frenata, 140\r\n"
-                               "OroLogio, 1 2 3\r\n"
-                               "STAZIONE, 2750, 12, 500, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 0, 0, 0, A\r\n"
-                               "RALLENTAMENTO, 5000, 30, 500, 0, 0, 0\r\n"
-                               "Abbattimento, 8000, 180\r\n"
-                               "[FINE]\r\n");
+  test::Parsed p = run(kPlain,
+                       "[GENERALE]\r\n"
+                       "ADERENZA, 0, 90\r\n"
+                       "Velocita, 0, 50\r\n"
+                       "NUMERO VETTURE, 7\r\n"
+                       "Percentuale Massa Frenata, 140\r\n"
+                       "OroLogio, 1 2 3\r\n"
+                       "STAZIONE, 2750, 12, 500, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 0, 0, 0, A\r\n"
+                       "RALLENTAMENTO, 5000, 30, 500, 0, 0, 0\r\n"
+                       "Abbattimento, 8000, 180\r\n"
+                       "[FINE]\r\n");
   const ScenarioModel& m = p.model;
   ASSERT_EQ(m.error_code, 0);
   EXPECT_EQ(m.header[84].number3, 7);
@@ -660,8 +652,9 @@ TEST(TrainParser, ProfilesStartAtZeroWhateverTheLineLeft) {
 TEST(TrainParser, SpeedFill) {
   // (0, 30), (900, 120), then (900, 60): the repeated position still gives
   // 120 to one more cell; speeds are rounded to the nearest 5 km/h step.
-  test::Parsed p = run(kPlain, "[generale]\r\nvelocita, 0, 30\r\nvelocita, 900, 120\r\nvelocita, 900, 60\r\n"
-                               "velocita, 1500, 62\r\nvelocita, 2000, 67\r\nvelocita, 2500, 0\r\n[fine]\r\n");
+  test::Parsed p = run(kPlain,
+                       "[generale]\r\nvelocita, 0, 30\r\nvelocita, 900, 120\r\nvelocita, 900, 60\r\n"
+                       "velocita, 1500, 62\r\nvelocita, 2000, 67\r\nvelocita, 2500, 0\r\n[fine]\r\n");
   const ScenarioModel& m = p.model;
   ASSERT_EQ(m.error_code, 0);
   EXPECT_EQ(m.cell(17).speed_limit, 6);
@@ -682,8 +675,9 @@ TEST(TrainParser, SpeedFillStopsAtTheLastCellWhereAdhesionWouldFail) {
 }
 
 TEST(TrainParser, NegativeProfilePositionsWriteNothing) {
-  test::Parsed p = run(kPlain, "[generale]\r\nvelocita, -500, 50\r\naderenza, -500, 90\r\n"
-                               "velocita, 100, 100\r\naderenza, 100, 100\r\n[fine]\r\n");
+  test::Parsed p = run(kPlain,
+                       "[generale]\r\nvelocita, -500, 50\r\naderenza, -500, 90\r\n"
+                       "velocita, 100, 100\r\naderenza, 100, 100\r\n[fine]\r\n");
   ASSERT_EQ(p.model.error_code, 0);
   EXPECT_EQ(p.model.cell(0).speed_limit, 10);
   EXPECT_EQ(p.model.cell(1).adhesion, 90);
@@ -713,8 +707,8 @@ class MarkerOrBoard : public ::testing::TestWithParam<MarkerCase> {};
 
 TEST_P(MarkerOrBoard, UnderAPlacement) {
   const MarkerCase& tc = GetParam();
-  const std::string line = "[generale]\r\nlunghezza percorso,    10000\r\n[pendenze]\r\npendenza,  0,   0\r\n" +
-                           tc.line_body + "[fine]\r\n";
+  const std::string line =
+      "[generale]\r\nlunghezza percorso,    10000\r\n[pendenze]\r\npendenza,  0,   0\r\n" + tc.line_body + "[fine]\r\n";
   test::Parsed p = run(line, train(tc.train_body));
   EXPECT_EQ(p.model.error_code, tc.code);
   if (tc.code != 0) {

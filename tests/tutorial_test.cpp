@@ -4,9 +4,6 @@
 // prints. A second test checks the facts the tutorial teaches straight from
 // the files the program writes.
 
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -16,9 +13,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
-#include "compiler/binary_decoder.h"
+#include <gtest/gtest.h>
+
+#include "format/binary_decoder.h"
 #include "tests/program_runner.h"
 #include "tests/test_support.h"
 
@@ -124,7 +124,7 @@ const ExampleEdit* edit_showing(const std::vector<std::string>& block) {
 // The tutorial as the test reads it: fenced blocks in page order.
 
 struct Block {
-  std::string info;  ///< what follows the opening fence: "console", "text", …
+  std::string info;    ///< what follows the opening fence: "console", "text", …
   int first_line = 0;  ///< 1-based line of the page where the content starts
   std::vector<std::string> lines;
 };
@@ -168,8 +168,10 @@ std::vector<ShownCommand> shown_commands(const Block& block) {
 bool shows(const std::vector<std::string>& shown, const std::vector<std::string>& actual) {
   std::vector<std::vector<std::string>> pieces(1);
   for (const std::string& line : shown) {
-    if (line == kElision) pieces.emplace_back();
-    else pieces.back().push_back(line);
+    if (line == kElision)
+      pieces.emplace_back();
+    else
+      pieces.back().push_back(line);
   }
   const bool open_start = !shown.empty() && shown.front() == kElision;
   const bool open_end = !shown.empty() && shown.back() == kElision;

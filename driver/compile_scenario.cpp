@@ -1,0 +1,149 @@
+#include "driver/compile_scenario.h"
+
+#include <nlohmann/json.hpp>
+
+#include "compiler/compile_step.h"
+#include "model/fatal_error.h"
+#include "platform/exit_status.h"
+
+namespace sb {
+namespace {
+
+nlohmann::ordered_json report(const CompileResult& r) {
+  nlohmann::ordered_json source = {{"file", nullptr}, {"line", nullptr}};
+  if (r.diagnostic && r.model.fault_source.file == FaultSource::File::kLine) source["file"] = "line";
+  if (r.diagnostic && r.model.fault_source.file == FaultSource::File::kTrain) source["file"] = "train";
+  if (r.diagnostic && r.diagnostic->line) source["line"] = *r.diagnostic->line;
+  return {{"error_code", r.model.error_code},
+          {"error_position", r.model.error_position},
+          {"fatal", r.fatal ? nlohmann::ordered_json(*r.fatal) : nlohmann::ordered_json(nullptr)},
+          {"message", r.message},
+          {"source", source},
+          {"outputs", r.outputs}};
+}
+
+/// Remembers which files were written, in order, for the report.
+class LoggingFolder : public Folder {
+ public:
+  explicit LoggingFolder(Folder& inner) : inner_(inner) {}
+  bool exists(const std::string& name) const override { return inner_.exists(name); }
+  std::optional<std::string> read(const std::string& name) const override { return inner_.read(name); }
+  void remove(const std::string& name) override { inner_.remove(name); }
+  void replace(const std::string& name, std::string_view bytes) override {
+    inner_.replace(name, bytes);
+    written_.push_back(name);
+  }
+  void replace_from(const std::string& name, const ByteSource& source) override {
+    inner_.replace_from(name, source);
+    written_.push_back(name);
+  }
+  const std::vector<std::string>& written() const { return written_; }
+
+ private:
+  Folder& inner_;
+  std::vector<std::string> written_;
+};
+
+std::string read_input(const std::string& path) {
+  const std::filesystem::path p(path);
+  DiskFolder folder(p.parent_path().empty() ? "." : p.parent_path());
+  std::optional<std::string> bytes = folder.read(p.filename().string());
+  if (!bytes) throw PlatformFailure("cannot read '" + path + "': No such file");
+  return *bytes;
+}
+
+int count_cells(const ScenarioModel& model, std::uint8_t type) {
+  int n = 0;
+  for (const TrackCell& c : model.track) n += c.type == type;
+  return n;
+}
+
+int count_stations(const ScenarioModel& model) {
+  int n = 0;
+  for (int j = 1; j < kFirstBoardEntry && model.header[j] != HeaderEntry{}; ++j) ++n;
+  return n;
+}
+
+std::string summary(const CompileResult& r, const std::filesystem::path& out_dir) {
+  return "compiled " + std::to_string(r.outputs.size()) + " files into " + out_dir.string() + ": " +
+         std::to_string(r.model.track.size()) + " track cells, " + std::to_string(count_stations(r.model)) +
+         " stations, " + std::to_string(count_cells(r.model, kSignal)) + " signals";
+}
+
+void finish(CompileResult& r, const CompileRequest& request) {
+  if (r.model.error_code != 0) {
+    r.diagnostic = diagnose(r.model, request.line_file, request.train_file);
+    r.message = format_diagnostic(*r.diagnostic);
+    r.exit_status = kExitRecorded;
+  } else {
+    r.message = summary(r, request.out_dir);
+    r.exit_status = kExitClean;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> line_name_from_file(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  const std::string suffix = "_linea.txt";
+  if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return std::nullopt;
+  }
+  return name.substr(0, name.size() - suffix.size());
+}
+
+std::optional<std::string> train_number_from_file(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  const std::string suffix = "-.txt";
+  if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return std::nullopt;
+  }
+  const std::string stem = name.substr(0, name.size() - suffix.size());
+  const auto underscore = stem.rfind('_');
+  if (underscore == std::string::npos || underscore + 1 == stem.size()) return std::nullopt;
+  return stem.substr(underscore + 1);
+}
+
+CompileResult compile_scenario(const CompileRequest& request) {
+  CompileResult r;
+  r.model.identity = {request.line_name, request.train_number};
+  try {
+    // Working copies: the parsers delete what they read, never the originals.
+    MemoryFolder sources;
+    sources.replace(r.model.identity.line_description_file(), read_input(request.line_file));
+    sources.replace(r.model.identity.train_description_file(), read_input(request.train_file));
+    std::filesystem::create_directories(request.out_dir);
+    DiskFolder out(request.out_dir);
+    LoggingFolder logged(out);
+    SplitFolder folder(sources, logged);
+    try {
+      memorizza_percorso(r.model, 1, folder);
+    } catch (...) {
+      r.outputs = logged.written();
+      throw;
+    }
+    r.outputs = logged.written();
+  } catch (const FatalError& fatal) {
+    r.fatal = std::stoi(fatal.number());
+    r.message = fatal.what();
+    r.exit_status = kExitFatal;
+    return r;
+  } catch (const PlatformFailure& failure) {
+    r.message = failure.what();
+    r.exit_status = kExitFatal;
+    return r;
+  } catch (const std::filesystem::filesystem_error& failure) {
+    r.message = "cannot create the folder '" + request.out_dir.string() + "': " + failure.code().message();
+    r.exit_status = kExitFatal;
+    return r;
+  }
+  finish(r, request);
+  return r;
+}
+
+std::string compile_report_json(const CompileResult& r) {
+  // A path that is not UTF-8 must not stop the report.
+  return report(r).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace sb

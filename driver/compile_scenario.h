@@ -1,0 +1,45 @@
+#pragma once
+// The authors' build: their own two descriptions, read from disk and compiled
+// in memory, into the three binary files.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/model.h"
+#include "views/diagnostic.h"
+
+namespace sb {
+
+struct CompileRequest {
+  std::string line_file;
+  std::string train_file;
+  std::string line_name;     ///< empty: taken from the line file's name
+  std::string train_number;  ///< empty: taken from the train file's name
+  std::filesystem::path out_dir = ".";
+};
+
+struct CompileResult {
+  int exit_status = 0;
+  ScenarioModel model;
+  std::optional<int> fatal;          ///< 1250 or 1251
+  std::vector<std::string> outputs;  ///< binary files written, in writing order
+  std::string message;
+  std::optional<Diagnostic> diagnostic;
+};
+
+/// NAME of a line file named NAME_linea.txt, or nothing.
+std::optional<std::string> line_name_from_file(const std::string& path);
+/// NUMBER of a train file named NAME_NUMBER-.txt, or nothing.
+std::optional<std::string> train_number_from_file(const std::string& path);
+
+/// Compiles two descriptions read from disk; the originals are never touched.
+/// The request's name and number must already be valid.
+CompileResult compile_scenario(const CompileRequest& request);
+
+/// The result as one JSON object on one line: error_code, error_position,
+/// fatal, message, source {file, line} and outputs.
+std::string compile_report_json(const CompileResult& result);
+
+}  // namespace sb

@@ -1,0 +1,67 @@
+#pragma once
+// The scenario header: 87 entries of line-wide settings, stations and
+// indication-board texts.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace sb {
+
+/// One of the 87 entries of the scenario header. Field order and widths are
+/// those of the profile file.
+struct HeaderEntry {
+  std::uint8_t byte1 = 0;
+  std::int32_t number1 = 0;
+  std::int32_t number2 = 0;
+  std::int32_t number3 = 0;
+  std::uint8_t byte2 = 0;
+  std::string text;  ///< Windows-1252 bytes
+  std::int16_t word1 = 0;
+  std::int16_t word2 = 0;
+  std::int16_t word3 = 0;
+  std::int16_t word4 = 0;
+  std::int16_t word5 = 0;
+  std::uint8_t byte3 = 0;
+  std::uint8_t byte4 = 0;
+  std::uint8_t byte5 = 0;
+  std::uint8_t byte6 = 0;
+  std::int32_t number4 = 0;
+
+  bool operator==(const HeaderEntry&) const = default;
+};
+
+inline constexpr int kHeaderEntries = 87;
+using ScenarioHeader = std::array<HeaderEntry, kHeaderEntries>;
+
+/// Stations take entries 1 upward; indication-board texts take entries from
+/// this one downward.
+inline constexpr int kFirstStationEntry = 1;
+inline constexpr int kFirstBoardEntry = 80;
+
+/// Header entries with a fixed role.
+enum HeaderSlot : int {
+  kProgressiveThree = 81,
+  kProgressiveTwo = 82,
+  kProgressiveOne = 83,
+  kTrainEntry = 84,       ///< braked mass, line length, coaches
+  kLineEntry = 85,        ///< backgrounds, line name, format stamp, weighted code
+  kRepetitionEntry = 86,  ///< repetition, train number, sand, clock
+};
+
+/// Where the values of a station line go in its header entry (the train
+/// parser writes them, the views read them back).
+namespace station_field {
+inline constexpr auto kind = &HeaderEntry::byte1;
+inline constexpr auto area_start = &HeaderEntry::number1;  ///< metres
+inline constexpr auto area_end = &HeaderEntry::number2;    ///< metres
+inline constexpr auto position = &HeaderEntry::number3;    ///< metres
+inline constexpr auto time = &HeaderEntry::number4;        ///< seconds since midnight
+inline constexpr auto name = &HeaderEntry::text;
+// Values 5 and 6 of a station line cross over: value 5 is kept in byte field
+// 6 and value 6, which lengthens the area, in byte field 5.
+inline constexpr auto value5 = &HeaderEntry::byte6;
+inline constexpr auto value6 = &HeaderEntry::byte5;
+}  // namespace station_field
+
+}  // namespace sb

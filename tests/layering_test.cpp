@@ -1,0 +1,127 @@
+// Each folder of the program is one layer: its includes point only down.
+// This test reads every #include of the program's own folders against the
+// table below, so a wrong include fails the suite instead of tangling the tree.
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace sb {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Folder → the folders below it that it may include, bottom to top.
+const std::map<std::string, std::set<std::string>>& may_use() {
+  static const std::map<std::string, std::set<std::string>> table = {
+      {"platform", {}},
+      {"text", {}},
+      {"model", {"text"}},
+      {"format", {"platform", "text", "model"}},
+      {"source", {"platform", "text", "model"}},
+      {"documents", {"platform", "text", "model", "source"}},
+      {"compiler", {"platform", "text", "model", "format"}},
+      {"decompiler", {"platform", "text", "model", "format", "compiler"}},
+      {"views", {"platform", "text", "model", "format", "compiler", "decompiler"}},
+      {"driver", {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "views"}},
+      {"cli",
+       {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "views", "driver"}},
+  };
+  return table;
+}
+
+/// Folders that hold no program code of their own; build folders are named build*.
+bool outside_the_program(const std::string& folder) {
+  static const std::set<std::string> folders = {"tests", "bench", "fuzz", "docs", "scripts", "node_modules"};
+  return folders.count(folder) != 0 || folder.rfind("build", 0) == 0;
+}
+
+const fs::path& source_dir() {
+  static const fs::path dir = SB_SOURCE_DIR;
+  return dir;
+}
+
+struct Include {
+  fs::path file;
+  int line = 0;
+  std::string folder;  ///< the first part of the included path
+};
+
+std::vector<Include> project_includes(const fs::path& file) {
+  static const std::regex include(R"(^\s*#\s*include\s*"([^"/]+)/[^"]*")");
+  std::vector<Include> found;
+  std::ifstream in(file);
+  std::string text;
+  for (int n = 1; std::getline(in, text); ++n) {
+    std::smatch m;
+    if (std::regex_search(text, m, include)) found.push_back({file, n, m[1]});
+  }
+  return found;
+}
+
+std::vector<fs::path> code_files(const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const auto ext = entry.path().extension();
+    if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp")) files.push_back(entry.path());
+  }
+  return files;
+}
+
+/// The violations of the table in one folder, one line each.
+std::vector<std::string> violations(const std::string& layer) {
+  std::vector<std::string> found;
+  const std::set<std::string>& allowed = may_use().at(layer);
+  for (const fs::path& file : code_files(source_dir() / layer)) {
+    for (const Include& inc : project_includes(file)) {
+      if (inc.folder == layer || allowed.count(inc.folder) != 0) continue;
+      found.push_back(fs::relative(inc.file, source_dir()).string() + ":" + std::to_string(inc.line) + " includes " +
+                      inc.folder + "/, which " + layer + "/ may not use");
+    }
+  }
+  return found;
+}
+
+TEST(Layering, EveryIncludePointsDown) {
+  std::vector<std::string> all;
+  for (const auto& [layer, allowed] : may_use()) {
+    for (std::string& v : violations(layer)) all.push_back(std::move(v));
+  }
+  for (const std::string& v : all) ADD_FAILURE() << v;
+  EXPECT_TRUE(all.empty());
+}
+
+TEST(Layering, EveryFolderOfCodeIsALayer) {
+  for (const auto& entry : fs::directory_iterator(source_dir())) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_directory() || name.front() == '.' || outside_the_program(name)) continue;
+    if (code_files(entry.path()).empty()) continue;
+    EXPECT_EQ(may_use().count(name), 1u) << name << "/ holds code but is not in the layer table";
+  }
+}
+
+TEST(Layering, TheTableIsOrderedAndClosed) {
+  // A layer may use only layers that do not use it back, directly or not.
+  for (const auto& [layer, allowed] : may_use()) {
+    for (const std::string& below : allowed) {
+      ASSERT_EQ(may_use().count(below), 1u) << below;
+      EXPECT_EQ(may_use().at(below).count(layer), 0u) << layer << " and " << below << " use each other";
+      for (const std::string& further : may_use().at(below)) {
+        EXPECT_EQ(allowed.count(further), 1u) << layer << " uses " << below << " but not " << further;
+      }
+    }
+  }
+}
+
+TEST(Layering, TheProgramEntryUsesOnlyTheCommandLine) {
+  for (const Include& inc : project_includes(source_dir() / "main.cpp")) EXPECT_EQ(inc.folder, "cli");
+}
+
+}  // namespace
+}  // namespace sb

@@ -1,0 +1,221 @@
+#include "views/track_view.h"
+#include "views/view_json.h"
+
+#include <array>
+#include <iomanip>
+#include <map>
+#include <ostream>
+#include <string_view>
+
+namespace sb {
+namespace {
+
+/// Cells from a slowdown warning to its start.
+constexpr auto kWarningStep = static_cast<std::size_t>(kWarningCells);
+
+struct ProfileField {
+  const char* key;    ///< JSON key
+  const char* title;  ///< heading of the text listing
+  std::uint8_t TrackCell::*field;
+};
+
+constexpr std::array<ProfileField, 4> kProfiles = {{
+    {"gradient", "gradient (per mille)", &TrackCell::gradient},
+    {"speed_limit", "speed limit (km/h)", &TrackCell::speed_limit},
+    {"adhesion", "adhesion", &TrackCell::adhesion},
+    {"mountain_kind", "mountain kind", &TrackCell::mountain_kind},
+}};
+
+/// The run's value in the unit its heading names; nothing for an unset gradient.
+std::optional<int> run_value(const ProfileField& profile, int raw) {
+  if (profile.field == &TrackCell::gradient) return gradient_per_mille(raw);
+  if (profile.field == &TrackCell::speed_limit) return speed_kmh(raw);
+  return raw;
+}
+
+std::string signed_text(std::optional<int> value, bool with_sign) {
+  if (!value) return "not set";
+  return (with_sign && *value > 0 ? "+" : "") + std::to_string(*value);
+}
+
+std::map<int, int> count_types(const std::vector<TrackCell>& track) {
+  std::map<int, int> counts;
+  for (const TrackCell& c : track) {
+    if (c.type != kEmptyCell) ++counts[c.type];
+  }
+  return counts;
+}
+
+void print_cell(std::ostream& out, std::size_t index, const TrackCell& c) {
+  out << std::setw(6) << index << std::setw(10) << index * kCellLength << "  " << std::left << std::setw(34)
+      << cell_type_name(c.type) << std::right;
+  for (int word : {c.word1, c.word2, c.word3, c.word4}) out << std::setw(7) << word;
+  out << std::setw(6) << int{c.signal_time} << std::setw(6) << int{c.approach_mark} << "\n";
+}
+
+void print_cells(std::ostream& out, const std::vector<TrackCell>& track) {
+  out << "\n  cell  position  type                                word1  word2  word3  word4  time  mark\n";
+  for (std::size_t i = 0; i < track.size(); ++i) {
+    if (has_object(track[i])) print_cell(out, i, track[i]);
+  }
+}
+
+void print_slowdowns(std::ostream& out, const std::vector<TrackCell>& track) {
+  out << "\nslowdowns\n";
+  for (const Slowdown& s : find_slowdowns(track)) {
+    out << "  " << s.speed << " km/h from cell " << s.start << " (" << s.start * kCellLength << " m)";
+    if (s.end) out << " to cell " << *s.end << " (" << *s.end * kCellLength << " m)";
+    if (s.warning) out << ", warning at cell " << *s.warning << " (" << *s.warning * kCellLength << " m)";
+    out << "\n";
+  }
+}
+
+void print_runs(std::ostream& out, const std::vector<TrackCell>& track) {
+  for (const ProfileField& profile : kProfiles) {
+    out << "\n" << profile.title << "\n";
+    for (const CellRun& run : runs_of(track, profile.field)) {
+      out << "  cells " << std::setw(5) << run.first << " to " << std::setw(5) << run.last << std::setw(9)
+          << run.first * kCellLength << " to " << std::setw(7) << (run.last + 1) * kCellLength << " m  "
+          << signed_text(run_value(profile, run.raw), profile.field == &TrackCell::gradient) << "\n";
+    }
+  }
+}
+
+nlohmann::ordered_json cell_json(std::size_t index, const TrackCell& c) {
+  return {{"index", index},
+          {"position_m", index * kCellLength},
+          {"type", c.type},
+          {"type_name", cell_type_name(c.type)},
+          {"words", {c.word1, c.word2, c.word3, c.word4}},
+          {"signal_time", c.signal_time},
+          {"approach_mark", c.approach_mark}};
+}
+
+nlohmann::ordered_json runs_json(const std::vector<TrackCell>& track) {
+  nlohmann::ordered_json profiles = nlohmann::ordered_json::object();
+  for (const ProfileField& profile : kProfiles) {
+    nlohmann::ordered_json runs = nlohmann::ordered_json::array();
+    for (const CellRun& run : runs_of(track, profile.field)) {
+      const std::optional<int> value = run_value(profile, run.raw);
+      runs.push_back({{"first_cell", run.first},
+                      {"last_cell", run.last},
+                      {"from_m", run.first * kCellLength},
+                      {"to_m", (run.last + 1) * kCellLength},
+                      {"raw", run.raw},
+                      {"value", value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr)}});
+    }
+    profiles[profile.key] = runs;
+  }
+  return profiles;
+}
+
+nlohmann::ordered_json optional_cell(std::optional<std::size_t> cell) {
+  return cell ? nlohmann::ordered_json(*cell) : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json slowdowns_json(const std::vector<TrackCell>& track) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const Slowdown& s : find_slowdowns(track)) {
+    list.push_back({{"speed_kmh", s.speed},
+                    {"start_cell", s.start},
+                    {"end_cell", optional_cell(s.end)},
+                    {"warning_cell", optional_cell(s.warning)}});
+  }
+  return list;
+}
+
+}  // namespace
+
+std::string cell_type_name(std::uint8_t type) {
+  switch (type) {
+    case kEmptyCell: return "empty";
+    case kSignal: return "signal";
+    case kSlowdownEnd: return "slowdown end";
+    case kSlowdownStart: return "slowdown start";
+    case kSlowdownWarning: return "slowdown warning";
+    case kSlowdownApproach: return "slowdown approach";
+    case kSpeedBoard: return "maximum-speed board";
+    case kStationCell: return "station cell";
+    case kMountainMarker: return "mountain marker";
+    case kAbbattimento: return "abbattimento point";
+    case kAbbattimentoNoValue: return "abbattimento point without value";
+    case kIndicationBoard: return "indication board";
+    default: return std::to_string(type);
+  }
+}
+
+bool has_object(const TrackCell& c) {
+  return c.type != 0 || c.word1 != 0 || c.word2 != 0 || c.word3 != 0 || c.word4 != 0 || c.signal_time != 0 ||
+         c.approach_mark != 0;
+}
+
+std::vector<CellRun> runs_of(const std::vector<TrackCell>& track, std::uint8_t TrackCell::*field) {
+  std::vector<CellRun> runs;
+  for (std::size_t i = 0; i < track.size(); ++i) {
+    const int raw = track[i].*field;
+    if (!runs.empty() && runs.back().raw == raw) {
+      runs.back().last = i;
+    } else {
+      runs.push_back({i, i, raw});
+    }
+  }
+  return runs;
+}
+
+std::optional<int> gradient_per_mille(int raw) {
+  if (raw == 0) return std::nullopt;
+  return gradient_of(raw);
+}
+
+std::vector<Slowdown> find_slowdowns(const std::vector<TrackCell>& track) {
+  std::vector<Slowdown> found;
+  for (std::size_t i = 0; i < track.size(); ++i) {
+    if (track[i].type != kSlowdownStart) continue;
+    Slowdown s{i, std::nullopt, std::nullopt, track[i].word1};
+    for (std::size_t k = i + 1; k < track.size() && !s.end; ++k) {
+      if (track[k].type == kSlowdownEnd) s.end = k;
+    }
+    if (i >= kWarningStep && track[i - kWarningStep].type == kSlowdownWarning) s.warning = i - kWarningStep;
+    found.push_back(s);
+  }
+  return found;
+}
+
+std::int16_t track_format_stamp(const std::vector<TrackCell>& track) { return track.at(1).word1; }
+std::int16_t track_competition_code(const std::vector<TrackCell>& track) { return track.at(1).word2; }
+
+void print_track(std::ostream& out, const std::string& path, const std::vector<TrackCell>& track) {
+  const std::size_t upper = track.size() - 1;
+  out << path << ": track, " << track.size() << " cells (0 to " << upper << ", 0 to " << upper * kCellLength << " m)\n";
+  out << "format stamp " << track_format_stamp(track) << ", competition code " << track_competition_code(track) << "\n";
+  out << "objects:";
+  const char* separator = " ";
+  for (const auto& [type, count] : count_types(track)) {
+    out << separator << count << " " << cell_type_name(static_cast<std::uint8_t>(type));
+    separator = ", ";
+  }
+  out << "\n";
+  print_cells(out, track);
+  print_slowdowns(out, track);
+  print_runs(out, track);
+}
+
+nlohmann::ordered_json track_json(const std::string& path, const std::vector<TrackCell>& track) {
+  nlohmann::ordered_json counts = nlohmann::ordered_json::object();
+  for (const auto& [type, count] : count_types(track)) counts[cell_type_name(static_cast<std::uint8_t>(type))] = count;
+  nlohmann::ordered_json cells = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < track.size(); ++i) {
+    if (has_object(track[i])) cells.push_back(cell_json(i, track[i]));
+  }
+  return {{"file", path},
+          {"kind", "track"},
+          {"cells", track.size()},
+          {"format_stamp", track_format_stamp(track)},
+          {"competition_code", track_competition_code(track)},
+          {"cell_counts", counts},
+          {"objects", cells},
+          {"slowdowns", slowdowns_json(track)},
+          {"profiles", runs_json(track)}};
+}
+
+}  // namespace sb

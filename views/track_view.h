@@ -1,0 +1,54 @@
+#pragma once
+// What a track file holds: the objects placed in its cells and the per-cell
+// profiles, as a table and as JSON.
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+
+#include "model/model.h"
+
+namespace sb {
+
+/// "signal", "slowdown end", …; a type without a name is shown by its number.
+std::string cell_type_name(std::uint8_t type);
+
+/// True when any of the object fields (type, payload, signal time, approach
+/// mark) is set: the cells the listing shows.
+bool has_object(const TrackCell& cell);
+
+/// A stretch of cells that hold one value of a per-cell profile.
+struct CellRun {
+  std::size_t first = 0;
+  std::size_t last = 0;
+  int raw = 0;  ///< the stored byte
+};
+std::vector<CellRun> runs_of(const std::vector<TrackCell>& track, std::uint8_t TrackCell::*field);
+
+/// Gradient in per mille of a stored gradient byte; nothing for 0, a cell
+/// that was never filled.
+std::optional<int> gradient_per_mille(int raw);
+/// Speed limit in km/h of a stored speed-limit byte.
+inline int speed_kmh(int raw) { return speed_of(raw); }
+
+/// One slowdown: its start cell, the first end cell after it, and its warning
+/// cell 24 cells (1200 m) before the start when there is one.
+struct Slowdown {
+  std::size_t start = 0;
+  std::optional<std::size_t> end;
+  std::optional<std::size_t> warning;
+  int speed = 0;  ///< km/h, payload word 1 of the start
+};
+std::vector<Slowdown> find_slowdowns(const std::vector<TrackCell>& track);
+
+/// Cell 1 carries the format stamp and the plain competition code.
+std::int16_t track_format_stamp(const std::vector<TrackCell>& track);
+std::int16_t track_competition_code(const std::vector<TrackCell>& track);
+
+void print_track(std::ostream& out, const std::string& path, const std::vector<TrackCell>& track);
+
+}  // namespace sb

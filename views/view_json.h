@@ -1,0 +1,21 @@
+#pragma once
+// The JSON forms of the three file views, kept apart so that only the code
+// that builds JSON pays for its header.
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "model/model.h"
+
+namespace sb {
+
+/// {"file", "kind": "track", cells, stamps, counts, objects, slowdowns, profiles}.
+nlohmann::ordered_json track_json(const std::string& path, const std::vector<TrackCell>& track);
+/// {"file", "kind": "profile", settings, stations, boards, stamp and code}.
+nlohmann::ordered_json profile_json(const std::string& path, const ScenarioHeader& header);
+/// {"file", "kind": "line-image", points, length, bounding box, value kinds}.
+nlohmann::ordered_json line_image_json(const std::string& path, const Grid& grid);
+
+}  // namespace sb

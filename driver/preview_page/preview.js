@@ -679,6 +679,21 @@
       d.warnings + ' ' + (d.warnings === 1 ? 'warning' : 'warnings') + ')';
   }
 
+  function showStations(d) {
+    const items = d.stations.map((st) => {
+      const li = document.createElement('li');
+      li.className = 'station';
+      li.innerHTML = escapeHtml(st.name) + ' <span class="km">' + km(st.position_m) + ' · ' + escapeHtml(st.time) + '</span>';
+      li.addEventListener('click', () => {
+        if (page.scene && page.scene.length) centreOn(st.position_m);
+        showSource(st.source, 'station ' + st.name);
+      });
+      return li;
+    });
+    $('stations').replaceChildren(...items);
+    $('station-count').textContent = '(' + d.stations.length + ')';
+  }
+
   // ---- builds and the link to the program ----------------------------------
 
   function showHeader(d) {
@@ -713,6 +728,7 @@
     hideHover();
     showHeader(d);
     showDiagnostics(d);
+    showStations(d);
     showRange();
     render();
     page.renderedAt = performance.timeOrigin + performance.now();

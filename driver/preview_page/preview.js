@@ -28,6 +28,7 @@
     build: 0,
     renderedAt: 0, // epoch ms at which the latest build was drawn
     renders: 0,
+    renderMs: 0, // how long the latest frame took to draw
     loading: null,
   };
 
@@ -207,6 +208,7 @@
   }
 
   function render() {
+    const started = performance.now();
     const s = page.scene;
     const l = profileLayout(profileCanvas.clientWidth || 800);
     page.layout = l;
@@ -226,6 +228,7 @@
     drawStations(ctx, l);
     drawCursors(ctx, l);
     page.renders++;
+    page.renderMs = performance.now() - started;
   }
 
   /// The first, lowest, highest and last point of each pixel column: a
@@ -389,25 +392,26 @@
     ctx.textAlign = 'left';
     clipPlot(ctx, l, l.lanesTop, LANE_TITLES.length * LANE_HEIGHT);
     drawBands(ctx, l, laneCentre(l, 0) - 5, 10, 0, null);
-    const names = Object.keys(s.lanes);
-    names.forEach((name, index) => {
+    // One path per kind of marker; markers closer than a pixel are drawn once.
+    const batches = new Map();
+    Object.keys(s.lanes).forEach((name, index) => {
       const y = laneCentre(l, index + 1);
       const list = s.lanes[name];
       const start = Math.max(0, lastAtOrBelow(list, page.view.from - 200, (e) => e.m));
-      const taken = new Set(); // markers closer than a pixel are drawn once
       for (let i = start; i < list.length && list[i].m <= page.view.to + 200; i++) {
         const e = list[i];
-        const x = xOf(l, e.m);
-        const key = e.marker.id + ':' + Math.round(x);
-        if (taken.has(key)) continue;
-        taken.add(key);
-        ctx.save();
-        ctx.translate(x, y);
-        ctx.fillStyle = e.marker.fill;
-        ctx.fill(e.path);
-        ctx.restore();
+        const x = Math.round(xOf(l, e.m));
+        let batch = batches.get(e.marker.id);
+        if (!batch) batches.set(e.marker.id, batch = {fill: e.marker.fill, path: new Path2D(), last: NaN});
+        if (x === batch.last) continue;
+        batch.last = x;
+        batch.path.addPath(e.path, new DOMMatrix([1, 0, 0, 1, x, y]));
       }
     });
+    for (const batch of batches.values()) {
+      ctx.fillStyle = batch.fill;
+      ctx.fill(batch.path);
+    }
     ctx.restore();
   }
 
@@ -462,49 +466,76 @@
     return {x: (px) => left + (px - r.min_x) * scale, y: (py) => top + (r.max_y - py) * scale, scale};
   }
 
-  function drawMap(ctx, width) {
-    const r = page.scene.route;
-    if (!r) { ctx.fillStyle = '#888'; ctx.fillText('no route plan', 20, 30); return; }
-    const f = mapFrame(width);
-    const pts = r.points;
-    const trace = (from, to) => {
-      ctx.beginPath();
-      let started = false;
-      for (const [x, y, m] of pts) {
-        if (m < from || m > to) continue;
-        if (started) ctx.lineTo(f.x(x), f.y(y)); else { ctx.moveTo(f.x(x), f.y(y)); started = true; }
-      }
-      ctx.stroke();
-    };
+  /// Route points at least a pixel apart on the map, with their metres.
+  function mapPath(f, from, to) {
+    const out = [];
+    let lastX = -Infinity, lastY = -Infinity;
+    for (const [x, y, m] of page.scene.route.points) {
+      if (m < from || m > to) continue;
+      const px = f.x(x), py = f.y(y);
+      if (Math.abs(px - lastX) < 1 && Math.abs(py - lastY) < 1) continue;
+      out.push(px, py);
+      lastX = px; lastY = py;
+    }
+    return out;
+  }
+
+  function strokeFlat(ctx, flat, head, tail) {
+    ctx.beginPath();
+    if (head) ctx.moveTo(head[0], head[1]);
+    for (let i = 0; i < flat.length; i += 2) {
+      if (i === 0 && !head) ctx.moveTo(flat[0], flat[1]); else ctx.lineTo(flat[i], flat[i + 1]);
+    }
+    if (tail) ctx.lineTo(tail[0], tail[1]);
+    ctx.stroke();
+  }
+
+  /// The route and the stations change only with a build or the page's
+  /// width: drawn once into a canvas of their own, copied each frame.
+  function mapBase(width, f) {
+    const ratio = window.devicePixelRatio || 1;
+    const key = page.build + ':' + width + ':' + ratio;
+    if (page.mapBase && page.mapBase.key === key) return page.mapBase.canvas;
+    const canvas = document.createElement('canvas');
+    canvas.width = Math.round(width * ratio);
+    canvas.height = Math.round(300 * ratio);
+    const ctx = canvas.getContext('2d');
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    ctx.font = '11px system-ui, sans-serif';
     ctx.lineJoin = 'round';
     ctx.strokeStyle = '#9a9a9a';
     ctx.lineWidth = 2;
-    trace(-Infinity, Infinity);
-    // The stretch in view, with its two ends, however short it is.
-    ctx.strokeStyle = '#d95f02';
-    ctx.lineWidth = 5;
-    const v = page.view;
-    const ends = [pointAt(v.from), pointAt(v.to)];
-    ctx.beginPath();
-    ctx.moveTo(f.x(ends[0][0]), f.y(ends[0][1]));
-    for (const [x, y, m] of pts) if (m > v.from && m < v.to) ctx.lineTo(f.x(x), f.y(y));
-    ctx.lineTo(f.x(ends[1][0]), f.y(ends[1][1]));
-    ctx.stroke();
-    ctx.lineWidth = 1;
-    ctx.fillStyle = '#d95f02';
-    for (const [x, y] of ends) { ctx.beginPath(); ctx.arc(f.x(x), f.y(y), 3.5, 0, 2 * Math.PI); ctx.fill(); }
+    strokeFlat(ctx, mapPath(f, -Infinity, Infinity));
     ctx.fillStyle = '#b2182b';
-    let labels = [];
+    const labels = [];
     for (const st of page.scene.stations) {
       if (!st.map) continue;
       const x = f.x(st.map[0]), y = f.y(st.map[1]);
       ctx.beginPath(); ctx.arc(x, y, 3, 0, 2 * Math.PI); ctx.fill();
-      const w = ctx.measureText(st.name).width;
-      const box = {x: x + 6, y: y - 9, w, h: 12};
+      const box = {x: x + 6, y: y - 9, w: ctx.measureText(st.name).width, h: 12};
       if (labels.some((b) => box.x < b.x + b.w && b.x < box.x + box.w && box.y < b.y + b.h && b.y < box.y + box.h)) continue;
       labels.push(box);
       ctx.fillText(st.name, x + 6, y + 3);
     }
+    page.mapBase = {key, canvas};
+    return canvas;
+  }
+
+  function drawMap(ctx, width) {
+    const r = page.scene.route;
+    if (!r) { ctx.fillStyle = '#888'; ctx.fillText('no route plan', 20, 30); return; }
+    const f = mapFrame(width);
+    ctx.drawImage(mapBase(width, f), 0, 0, width, 300);
+    // The stretch in view, with its two ends, however short it is.
+    const v = page.view;
+    const ends = [pointAt(v.from), pointAt(v.to)].map(([x, y]) => [f.x(x), f.y(y)]);
+    ctx.lineJoin = 'round';
+    ctx.strokeStyle = '#d95f02';
+    ctx.lineWidth = 5;
+    strokeFlat(ctx, mapPath(f, v.from, v.to), ends[0], ends[1]);
+    ctx.lineWidth = 1;
+    ctx.fillStyle = '#d95f02';
+    for (const [x, y] of ends) { ctx.beginPath(); ctx.arc(x, y, 3.5, 0, 2 * Math.PI); ctx.fill(); }
     if (page.hover) {
       const [x, y] = pointAt(page.hover.m);
       ctx.strokeStyle = '#000';
@@ -846,6 +877,7 @@
     get build() { return page.build; },
     get renderedAt() { return page.renderedAt; },
     get renders() { return page.renders; },
+    get renderMs() { return page.renderMs; },
     get state() { return page.state; },
     view: () => page.view && {from: page.view.from, to: page.view.to},
     setView, panBy, zoomBy,

@@ -72,6 +72,12 @@ void PreviewServer::State::routes() {
   http.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
   http.set_default_headers(safety_headers());
   http.set_keep_alive_timeout(2);
+  // The library's default also sets SO_REUSEPORT, which would let a second
+  // server share the port silently; a port in use must be an error.
+  http.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     const std::optional<std::string> origin = header(req, "Origin");
     const std::optional<std::string> site = header(req, "Sec-Fetch-Site");

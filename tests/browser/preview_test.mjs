@@ -81,9 +81,12 @@ function run(args) {
   return r.stdout;
 }
 
-/// Starts `preview` and resolves with its address once it prints it.
+/// Starts `preview` in the work folder (so that the page names the files as
+/// an author would, relative to where they work) and resolves with its
+/// address once it prints it.
 function startPreview(args) {
-  const child = spawn(exe, ['preview', ...args, '--port', '0'], {stdio: ['ignore', 'pipe', 'pipe']});
+  const relative = args.map((a) => (a.startsWith(work) ? path.relative(work, a) : a));
+  const child = spawn(path.resolve(exe), ['preview', ...relative, '--port', '0'], {cwd: work, stdio: ['ignore', 'pipe', 'pipe']});
   const server = {child, out: '', err: '', exited: null};
   child.stdout.on('data', (d) => { server.out += d; });
   child.stderr.on('data', (d) => { server.err += d; });
@@ -232,7 +235,7 @@ async function embeddedScenario(browser, figures) {
   {timeout: FAULT_WAIT_MS}, timeBefore).catch(() => fail(`no diagnostic within ${FAULT_WAIT_MS} ms of saving a fault`));
   check(true, `a saved fault shows as error 16 with a new build time within ${Date.now() - started} ms`);
   const shown = await page.$eval('#diagnostics li', (li) => li.textContent);
-  check(shown.includes(`Firenze_Bologna_1536-.txt:${signalLine + 2}:1`) && shown.includes('^'),
+  check(shown.includes(`src/Firenze_Bologna_1536-.txt:${signalLine + 2}:1`) && shown.includes('^'),
     'the diagnostic names the file and line, and underlines the line');
   const fault = (await scenarioOf(page)).diagnostics[0];
   await page.click('#diagnostics li');

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "compiler/compile_step.h"
+#include "driver/compile_scenario.h"
 #include "format/binary_files.h"
 #include "model/fatal_error.h"
 #include "platform/folder.h"
@@ -14,14 +15,6 @@ namespace sb {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string read_whole(const std::string& path) {
-  const std::filesystem::path p(path);
-  DiskFolder folder(p.parent_path().empty() ? "." : p.parent_path());
-  std::optional<std::string> bytes = folder.read(p.filename().string());
-  if (!bytes) throw PlatformFailure("cannot read '" + path + "': No such file");
-  return *bytes;
-}
 
 /// Keeps nothing: a preview without an output folder only looks at the model.
 class DiscardingFolder : public Folder {
@@ -126,7 +119,7 @@ std::string dump(const Json& document) {
 }  // namespace
 
 DescriptionPair read_descriptions(const PreviewRequest& request) {
-  return {request.line_file, request.train_file, read_whole(request.line_file), read_whole(request.train_file)};
+  return {request.line_file, request.train_file, read_input(request.line_file), read_input(request.train_file)};
 }
 
 std::string sources_hash(const DescriptionPair& sources) {

@@ -335,15 +335,19 @@
       ctx.lineTo(line[line.length - 1].x, band.top + band.height);
       ctx.fillStyle = '#e8dcc0';
       ctx.fill();
-      ctx.beginPath();
-      line.forEach((p, i) => (i ? ctx.lineTo(p.x, p.y) : ctx.moveTo(p.x, p.y)));
-      ctx.strokeStyle = '#7a5c2e';
-      ctx.lineWidth = 1.5;
-      ctx.stroke();
-      ctx.lineWidth = 1;
+      strokeLine(ctx, line, '#7a5c2e');
     }
     ctx.restore();
     frame(ctx, l, band);
+  }
+
+  function strokeLine(ctx, points, colour) {
+    ctx.beginPath();
+    points.forEach((p, i) => (i ? ctx.lineTo(p.x, p.y) : ctx.moveTo(p.x, p.y)));
+    ctx.strokeStyle = colour;
+    ctx.lineWidth = 1.5;
+    ctx.stroke();
+    ctx.lineWidth = 1;
   }
 
   function drawSpeed(ctx, l) {
@@ -357,12 +361,7 @@
       points.push({x: xOf(l, m), y: yOf(band, scale, v), i});
       if (m > page.view.to) break;
     }
-    const line = columns(points, l);
-    ctx.beginPath();
-    line.forEach((p, i) => (i ? ctx.lineTo(p.x, p.y) : ctx.moveTo(p.x, p.y)));
-    ctx.strokeStyle = '#2166ac';
-    ctx.lineWidth = 1.5;
-    ctx.stroke();
+    strokeLine(ctx, columns(points, l), '#2166ac');
     ctx.lineWidth = 3;
     ctx.strokeStyle = ctx.fillStyle = '#d95f02';
     let labelFree = -Infinity;

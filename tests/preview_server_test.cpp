@@ -19,7 +19,7 @@ namespace {
 using Json = nlohmann::json;
 
 PreviewRequest request() {
-  return {"work/Firenze_Bologna_linea.txt", "work/Firenze_Bologna_1536-.txt", "Firenze_Bologna", "1536", {}};
+  return {"mine/Firenze_Bologna_linea.txt", "mine/Firenze_Bologna_1536-.txt", "Firenze_Bologna", "1536", {}};
 }
 
 std::shared_ptr<const PreviewBuild> embedded_build(std::uint64_t number = 1) {
@@ -57,8 +57,8 @@ TEST_F(PreviewServerTest, ScenarioJsonHoldsWhatOtherToolsRelyOn) {
   EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
   EXPECT_EQ(r->body, first_->json);
   const Json d = Json::parse(r->body);
-  EXPECT_EQ(d["sources"]["line"], "work/Firenze_Bologna_linea.txt");
-  EXPECT_EQ(d["sources"]["train"], "work/Firenze_Bologna_1536-.txt");
+  EXPECT_EQ(d["sources"]["line"], "mine/Firenze_Bologna_linea.txt");
+  EXPECT_EQ(d["sources"]["train"], "mine/Firenze_Bologna_1536-.txt");
   EXPECT_EQ(d["sources"]["hash"], first_->hash);
   EXPECT_TRUE(
       std::regex_match(d["built_at"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
@@ -130,7 +130,7 @@ TEST_F(PreviewServerTest, RefusesOtherOrigins) {
 
 TEST_F(PreviewServerTest, ServesNoFileByPath) {
   for (const char* path : {"/nothing", "/scenario.json/x", "/index.html", "/etc/passwd", "/../../../../etc/passwd",
-                           "/%2e%2e/%2e%2e/%2e%2e/etc/passwd", "/work/Firenze_Bologna_linea.txt",
+                           "/%2e%2e/%2e%2e/%2e%2e/etc/passwd", "/mine/Firenze_Bologna_linea.txt",
                            "/Firenze_Bologna_1536-.txt", "/driver/preview_page/preview.js", "//etc/passwd"}) {
     const httplib::Result r = get(path);
     ASSERT_TRUE(r) << path;

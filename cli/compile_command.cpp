@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "cli/command.h"
+#include "cli/scenario_names.h"
 #include "driver/compile_scenario.h"
 #include "platform/exit_status.h"
 
@@ -19,36 +20,10 @@ int usage_error(Console console, const std::string& text) {
   return kExitUsage;
 }
 
-/// Fills in the name and number from the file names where they were not given.
-int resolve_identity(CompileOptions& options, Console console) {
-  CompileRequest& request = options.request;
-  if (options.line_name) request.line_name = *options.line_name;
-  if (options.train_number) request.train_number = *options.train_number;
-  if (!options.line_name) {
-    auto name = line_name_from_file(request.line_file);
-    if (!name) return usage_error(console, "--line-name is required: the line file is not named NAME_linea.txt");
-    request.line_name = *name;
-  }
-  if (!options.train_number) {
-    auto number = train_number_from_file(request.train_file);
-    if (!number) {
-      return usage_error(console, "--train-number is required: the train file is not named NAME_NUMBER-.txt");
-    }
-    request.train_number = *number;
-  }
-  if (!is_safe_file_component(request.line_name)) {
-    return usage_error(console, "line name '" + request.line_name +
-                                    "' must be 1 to 64 letters, digits, '_', '-' or '.', not starting with '.'");
-  }
-  if (!is_safe_file_component(request.train_number)) {
-    return usage_error(console, "train number '" + request.train_number +
-                                    "' must be 1 to 64 letters, digits, '_', '-' or '.', not starting with '.'");
-  }
-  return kExitClean;
-}
-
 int run_compile(CompileOptions options, Console console) {
-  if (int status = resolve_identity(options, console); status != kExitClean) return status;
+  CompileRequest& request = options.request;
+  const NamedPair given{request.line_file, request.train_file, options.line_name, options.train_number};
+  if (auto error = resolve_names(given, request.line_name, request.train_number)) return usage_error(console, *error);
   const CompileResult r = compile_scenario(options.request);
   if (options.json) {
     console.out << compile_report_json(r) << "\n";

@@ -44,14 +44,6 @@ class LoggingFolder : public Folder {
   std::vector<std::string> written_;
 };
 
-std::string read_input(const std::string& path) {
-  const std::filesystem::path p(path);
-  DiskFolder folder(p.parent_path().empty() ? "." : p.parent_path());
-  std::optional<std::string> bytes = folder.read(p.filename().string());
-  if (!bytes) throw PlatformFailure("cannot read '" + path + "': No such file");
-  return *bytes;
-}
-
 int count_cells(const ScenarioModel& model, std::uint8_t type) {
   int n = 0;
   for (const TrackCell& c : model.track) n += c.type == type;
@@ -82,6 +74,14 @@ void finish(CompileResult& r, const CompileRequest& request) {
 }
 
 }  // namespace
+
+std::string read_input(const std::string& path) {
+  const std::filesystem::path p(path);
+  DiskFolder folder(p.parent_path().empty() ? "." : p.parent_path());
+  std::optional<std::string> bytes = folder.read(p.filename().string());
+  if (!bytes) throw PlatformFailure("cannot read '" + path + "': No such file");
+  return *bytes;
+}
 
 std::optional<std::string> line_name_from_file(const std::string& path) {
   const std::string name = std::filesystem::path(path).filename().string();

@@ -34,6 +34,10 @@ std::optional<std::string> line_name_from_file(const std::string& path);
 /// NUMBER of a train file named NAME_NUMBER-.txt, or nothing.
 std::optional<std::string> train_number_from_file(const std::string& path);
 
+/// The whole of a description read from disk; throws PlatformFailure naming
+/// the file and the reason.
+std::string read_input(const std::string& path);
+
 /// Compiles two descriptions read from disk; the originals are never touched.
 /// The request's name and number must already be valid.
 CompileResult compile_scenario(const CompileRequest& request);

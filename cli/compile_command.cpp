@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "driver/compile_scenario.h"
 #include "platform/exit_status.h"
+#include "platform/folder_lock.h"
 
 namespace sb {
 namespace {
@@ -49,7 +50,9 @@ int resolve_identity(CompileOptions& options, Console console) {
 
 int run_compile(CompileOptions options, Console console) {
   if (int status = resolve_identity(options, console); status != kExitClean) return status;
+  options.request.waiting = [&] { console.err << waiting_message(options.request.out_dir) << std::endl; };
   const CompileResult r = compile_scenario(options.request);
+  if (r.exit_status == kExitUsage) return usage_error(console, r.message);
   if (options.json) {
     console.out << compile_report_json(r) << "\n";
   } else if (r.exit_status == kExitClean) {

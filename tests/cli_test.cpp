@@ -524,9 +524,10 @@ TEST_F(Cli, OutputsListOnlyTheFilesWrittenBeforeAFailure) {
   EXPECT_EQ(o.status, 1);
   ASSERT_TRUE(json::accept(o.out)) << o.out;
   const json j = json::parse(o.out);
-  EXPECT_EQ(j["outputs"], json({"Prova_linea.dat"}));
+  // The three files are one set: the profile in the way stops it before any is written.
+  EXPECT_EQ(j["outputs"], json::array());
   EXPECT_TRUE(j["fatal"].is_null());
-  EXPECT_EQ(files_in("out"), sorted({"Prova_42.sim", "Prova_linea.dat"}));
+  EXPECT_EQ(files_in("out"), sorted({"Prova_42.sim"}));
   EXPECT_TRUE(fs::is_directory(ws() / "out" / "Prova_42.sim" / "keep"));
 }
 

@@ -30,6 +30,7 @@ const std::map<std::string, TargetRun>& targets() {
       {"fuzz_train_description", fuzz::run_train_description},
       {"fuzz_compile_step", fuzz::run_compile_step},
       {"fuzz_decoder", fuzz::run_decoder},
+      {"fuzz_picture", fuzz::run_picture},
   };
   return runs;
 }
@@ -79,7 +80,7 @@ TEST_P(FuzzReplay, EveryKeptInputKeepsEveryProperty) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          ::testing::Values("fuzz_field_reader", "fuzz_line_description", "fuzz_train_description",
-                                           "fuzz_compile_step", "fuzz_decoder"),
+                                           "fuzz_compile_step", "fuzz_decoder", "fuzz_picture"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param.substr(5); });
 
 // A misplaced folder would make the replay above pass on nothing.

@@ -273,7 +273,8 @@ class FifoReader {
     ::fcntl(read_, F_SETFL, ::fcntl(read_, F_GETFL) & ~O_NONBLOCK);
     thread_ = std::thread([this] {
       char buffer[4096];
-      for (ssize_t n; (n = ::read(read_, buffer, sizeof buffer)) > 0;) bytes_.append(buffer, static_cast<std::size_t>(n));
+      for (ssize_t n; (n = ::read(read_, buffer, sizeof buffer)) > 0;)
+        bytes_.append(buffer, static_cast<std::size_t>(n));
     });
   }
   /// Everything written, once the writer under test has closed it.
@@ -512,11 +513,11 @@ TEST(Temporaries, OnlyTheProgramsOwnPatternCounts) {
     const char* name;
     bool temporary;
   };
-  for (const Case c : {Case{".a.dat.scenario_builder-Ab12Cd", true}, Case{".x.scenario_builder-000000", true},
-                       Case{".a.dat.scenario_builder-Ab12C", false}, Case{".a.dat.scenario_builder-Ab12Cde", false},
-                       Case{".a.dat.scenario_builder-Ab-2Cd", false}, Case{"a.dat.scenario_builder-Ab12Cd", false},
-                       Case{".scenario_builder-Ab12Cd", false}, Case{".a.dat.XXXXXX", false},
-                       Case{".a.dat.other-Ab12Cd", false}}) {
+  for (const Case c :
+       {Case{".a.dat.scenario_builder-Ab12Cd", true}, Case{".x.scenario_builder-000000", true},
+        Case{".a.dat.scenario_builder-Ab12C", false}, Case{".a.dat.scenario_builder-Ab12Cde", false},
+        Case{".a.dat.scenario_builder-Ab-2Cd", false}, Case{"a.dat.scenario_builder-Ab12Cd", false},
+        Case{".scenario_builder-Ab12Cd", false}, Case{".a.dat.XXXXXX", false}, Case{".a.dat.other-Ab12Cd", false}}) {
     EXPECT_EQ(is_temporary_name(c.name), c.temporary) << c.name;
   }
 }
@@ -662,9 +663,9 @@ TEST(InputFile, AFileLargerThanItsKindAllowsIsRefusedUnread) {
   const fs::path big = dir.path() / "big.dat";
   write_file(big, "");
   fs::resize_file(big, std::uintmax_t{1} << 40);  // a terabyte, sparse: reading it would never end
-  EXPECT_EQ(read_failure(big),
-            "cannot read '" + big.string() + "': holds 1099511627776 bytes, more than the 1000 bytes of the largest "
-            "test file");
+  EXPECT_EQ(read_failure(big), "cannot read '" + big.string() +
+                                   "': holds 1099511627776 bytes, more than the 1000 bytes of the largest "
+                                   "test file");
   write_file(big, std::string(1000, 'b'));
   EXPECT_EQ(read_regular_file(big, 1000), std::string(1000, 'b'));
   write_file(big, std::string(1001, 'b'));

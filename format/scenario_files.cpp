@@ -1,6 +1,6 @@
 #include "format/scenario_files.h"
 
-#include <cstdio>
+#include <charconv>
 #include <utility>
 
 #include "model/scenario_identity.h"
@@ -29,8 +29,8 @@ void check_same_route(const ScenarioFiles& files, const std::string& track_path,
 /// The shortest text that reads back as the same double ("1e+300", "nan").
 std::string real_text(double v) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.17g", v);
-  return text;
+  const auto result = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, result.ptr);
 }
 
 /// Bytes a tagged value takes in the line image file.

@@ -120,6 +120,11 @@ inline void check_parsed(Faults& f, const ScenarioModel& m, const Folder& folder
            "no track, yet error code " + std::to_string(code));
   }
   if (m.compile_flag == 0) expect(f, m.grid.points() == 0, "a grid was built without the compile flag");
+  for (std::size_t j = 0; j < m.header.size(); ++j) {
+    expect(f, m.header[j].text.size() <= kLongestText,
+           "header entry " + std::to_string(j) + " holds a text of " + std::to_string(m.header[j].text.size()) +
+               " bytes, more than its record can give");
+  }
   expect(f, m.mountain_count >= 0 && m.mountain_count <= kMountainCapacity,
          "mountain count " + std::to_string(m.mountain_count));
 
@@ -159,14 +164,10 @@ inline void check_written_files(Faults& f, const ScenarioModel& m, const Folder&
   try {
     const Grid grid = decode_line_image(*folder.read(id.line_image_file()), id.line_image_file());
     expect(f, grid.x == m.grid.x && grid.y == m.grid.y, "the line image does not read back as the grid");
-    // The profile keeps only the low 16 bits of a text's length, so a header
-    // with a longer text makes a profile that cannot be read back.
-    const bool short_texts =
-        std::all_of(m.header.begin(), m.header.end(), [](const HeaderEntry& e) { return e.text.size() <= 0xFFFF; });
-    if (short_texts) {
-      expect(f, decode_profile(*folder.read(id.profile_file()), id.profile_file()) == m.header,
-             "the profile does not read back as the header");
-    }
+    // No text is ever longer than its record can give (check_parsed), so the
+    // profile always reads back.
+    expect(f, decode_profile(*folder.read(id.profile_file()), id.profile_file()) == m.header,
+           "the profile does not read back as the header");
     expect(f, decode_track(*folder.read(id.track_file()), id.track_file()) == m.track,
            "the track file does not read back as the track");
   } catch (const DecodeError& refused) {
@@ -410,9 +411,9 @@ inline std::vector<std::string_view> split_files(std::string_view data, std::siz
 inline bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }
 
 /// Every number in `text` (a run of digits, points and minus signs that holds a
-/// digit) as svg_number writes it: an optional minus, digits, at most one
-/// decimal, no larger than `largest`.
-inline void check_numbers(Faults& f, std::string_view text, double largest, const std::string& where) {
+/// digit; in an attribute, any such run) as svg_number writes it: an optional
+/// minus, digits, at most one decimal, no exponent, no larger than `largest`.
+inline void check_numbers(Faults& f, std::string_view text, double largest, bool attribute, const std::string& where) {
   for (std::size_t i = 0; i < text.size();) {
     if (!is_number_char(text[i])) {
       ++i;
@@ -421,17 +422,24 @@ inline void check_numbers(Faults& f, std::string_view text, double largest, cons
     std::size_t end = i;
     while (end < text.size() && is_number_char(text[end])) ++end;
     const std::string token(text.substr(i, end - i));
+    const bool exponent = end < text.size() && (text[end] == 'e' || text[end] == 'E') &&
+                          token.find_first_of("0123456789") != std::string::npos;
     i = end;
-    if (token.find_first_of("0123456789") == std::string::npos) continue;
+    if (!attribute && token.find_first_of("0123456789") == std::string::npos) continue;
     std::size_t k = token[0] == '-' ? 1 : 0;
     const std::size_t digits = k;
     while (k < token.size() && token[k] >= '0' && token[k] <= '9') ++k;
-    bool well_formed = k > digits;
+    bool well_formed = k > digits && !exponent;
     if (well_formed && k < token.size()) {
       well_formed = token.size() == k + 2 && token[k] == '.' && token[k + 1] >= '0' && token[k + 1] <= '9';
     }
     const bool small = well_formed && std::abs(std::strtod(token.c_str(), nullptr)) <= largest;
-    expect(f, well_formed && small, "the number '" + token + "' in " + where);
+    expect(f, well_formed && small, "the number '" + token + (exponent ? "e...'" : "'") + " in " + where);
+  }
+  if (attribute) {
+    for (const char* word : {"nan", "inf", "NaN", "Inf"}) {
+      expect(f, text.find(word) == std::string_view::npos, std::string("'") + word + "' in " + where);
+    }
   }
 }
 
@@ -454,7 +462,8 @@ inline void check_picture(Faults& f, const std::string& svg) {
     static const std::vector<std::string> kNumeric = {
         "x", "y", "width", "height", "cx", "cy", "r", "x1", "y1", "x2", "y2", "d", "points", "transform", "viewBox"};
     if (std::find(kNumeric.begin(), kNumeric.end(), attribute) != kNumeric.end()) {
-      check_numbers(f, std::string_view(svg).substr(at + 2, end - at - 2), kLargestOnPage, "attribute " + attribute);
+      check_numbers(f, std::string_view(svg).substr(at + 2, end - at - 2), kLargestOnPage, true,
+                    "attribute " + attribute);
     }
   }
   // Texts the picture writes itself; the names of stations and line are the file's.
@@ -466,7 +475,7 @@ inline void check_picture(Faults& f, const std::string& svg) {
     if (tag.find("id=\"title\"") != std::string_view::npos || tag.find("class=\"station-") != std::string_view::npos) {
       continue;
     }
-    check_numbers(f, std::string_view(svg).substr(close + 1, end - close - 1), kLargestInText, "a text");
+    check_numbers(f, std::string_view(svg).substr(close + 1, end - close - 1), kLargestInText, false, "a text");
   }
 }
 

@@ -15,9 +15,11 @@ namespace sb::test {
 
 class BackgroundProgram {
  public:
-  /// Starts the program with `args` in `folder`: standard input and output
-  /// are /dev/null, standard error is read by read_line().
-  BackgroundProgram(const std::filesystem::path& folder, const std::vector<std::string>& args) {
+  /// Starts the program (`executable`, or the one built) with `args` in
+  /// `folder`: standard input and output are /dev/null, standard error is read
+  /// by read_line().
+  BackgroundProgram(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                    const std::filesystem::path& executable = SB_EXECUTABLE) {
     int pipe_ends[2];
     if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
@@ -27,10 +29,10 @@ class BackgroundProgram {
       ::dup2(null, STDOUT_FILENO);
       ::dup2(pipe_ends[1], STDERR_FILENO);
       if (::chdir(folder.c_str()) != 0) ::_exit(126);
-      std::vector<char*> argv = {const_cast<char*>(SB_EXECUTABLE)};
+      std::vector<char*> argv = {const_cast<char*>(executable.c_str())};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
-      ::execv(SB_EXECUTABLE, argv.data());
+      ::execv(executable.c_str(), argv.data());
       ::_exit(127);
     }
     ::close(pipe_ends[1]);

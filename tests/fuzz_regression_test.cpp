@@ -179,11 +179,44 @@ TEST(FuzzHarness, CompileStepInputSplitsAtTheFirstZeroByteElseAtTheMarker) {
 
 TEST(FuzzHarness, ATextTooLongForTheProfileIsNoFault) {
   // A quote never closed runs to the end of the file: the board text is longer
-  // than the 16-bit length the profile can hold, which the format allows.
+  // than the 16-bit length the profile can hold, which the parser refuses as it
+  // reads it; the files written then read back.
   const std::string line = "[generale]\r\nlunghezza percorso, 10000\r\n[cartelli]\r\ncartello_indicatore, 1000, \"" +
                            std::string(70000, 'x');
   const std::string train = "[generale]\r\nvelocita, 0, 100\r\n[fine]\r\n";
   EXPECT_EQ(joined(fuzz::run_compile_step(line + '\0' + train)), "");
+}
+
+TEST(FuzzHarness, AHeaderTextLongerThanItsRecordIsReported) {
+  ScenarioModel m = fuzz::detail::fresh_model();
+  m.header[80].text = std::string(kLongestText + 1, 'x');
+  MemoryFolder folder;
+  fuzz::Faults faults;
+  fuzz::detail::check_parsed(faults, m, folder, false, false);
+  EXPECT_NE(joined(faults).find("header entry 80 holds a text of 32768 bytes"), std::string::npos) << joined(faults);
+}
+
+TEST(FuzzHarness, APictureWithABadNumberIsReported) {
+  struct Case {
+    std::string attributes;
+    std::string text;
+    bool broken;
+  };
+  const Case cases[] = {
+      {"x=\"1\" y=\"-2.5\"", "2 km", false},
+      {"x=\"1e+300\" y=\"0\"", "2 km", true},
+      {"x=\"12.25\" y=\"0\"", "2 km", true},
+      {"x=\"1\" y=\"-\"", "2 km", true},
+      {"x=\"1\" y=\"0\"", "9999999999999999999999999 km", true},
+      {"x=\"1\" y=\"0\"", "2\x01 km", true},
+  };
+  for (const Case& c : cases) {
+    const std::string svg = "<?xml version=\"1.0\"?>\n<svg width=\"10\" height=\"5.5\">\n<text " + c.attributes + ">" +
+                            c.text + "</text>\n</svg>\n";
+    fuzz::Faults faults;
+    fuzz::detail::check_picture(faults, svg);
+    EXPECT_EQ(!faults.empty(), c.broken) << svg << joined(faults);
+  }
 }
 
 }  // namespace

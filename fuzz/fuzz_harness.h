@@ -443,9 +443,29 @@ inline void check_numbers(Faults& f, std::string_view text, double largest, bool
   }
 }
 
+/// True when `text` is well-formed UTF-8.
+inline bool is_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80         ? 1
+                               : (lead >> 5) == 6  ? 2
+                               : (lead >> 4) == 14 ? 3
+                               : (lead >> 3) == 30 ? 4
+                                                   : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 /// The picture as a browser would take it: one XML document of UTF-8 text
-/// with no control characters, every coordinate a plain number on the page.
+/// with no control characters, every coordinate a plain number on the page,
+/// and the texts it writes itself plain ASCII.
 inline void check_picture(Faults& f, const std::string& svg) {
+  expect(f, is_utf8(svg), "the picture is not UTF-8");
   expect(f, svg.rfind("<?xml", 0) == 0 && svg.size() >= 7 && svg.compare(svg.size() - 7, 7, "</svg>\n") == 0,
          "the picture is not one whole document");
   expect(f,
@@ -475,26 +495,36 @@ inline void check_picture(Faults& f, const std::string& svg) {
     if (tag.find("id=\"title\"") != std::string_view::npos || tag.find("class=\"station-") != std::string_view::npos) {
       continue;
     }
-    check_numbers(f, std::string_view(svg).substr(close + 1, end - close - 1), kLargestInText, false, "a text");
+    const std::string_view text = std::string_view(svg).substr(close + 1, end - close - 1);
+    expect(f, std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; }),
+           "a text the picture writes itself holds more than printable ASCII");
+    check_numbers(f, text, kLargestInText, false, "a text");
   }
 }
 
 }  // namespace detail
 
-/// The three files of a scenario in one input, decoded and checked as `plot`
-/// reads them, and drawn. A file refused there ends the run; what is accepted
-/// must give one well-formed picture, the same each time it is drawn.
+/// The three files of a scenario in one input, decoded as `plot` reads them,
+/// and drawn. A file the decoder refuses ends the run. Whatever it accepts must
+/// give one well-formed picture, the same each time it is drawn, even a grid
+/// that `plot` itself refuses (check_route_coordinates): the drawing is used on
+/// models made in memory too.
 inline Faults run_picture(std::string_view data) {
   Faults f;
   const std::vector<std::string_view> files = detail::split_files(data, 3);
   ScenarioFiles scenario;
   try {
     scenario.grid = decode_line_image(files[0], "Fuzz_linea.dat");
-    check_route_coordinates(scenario.grid, "Fuzz_linea.dat");
     scenario.header = decode_profile(files[1], "Fuzz_1.sim");
     scenario.track = decode_track(files[2], "Fuzz_1.dat");
   } catch (const DecodeError&) {
     return f;
+  }
+  try {
+    check_route_coordinates(scenario.grid, "Fuzz_linea.dat");
+  } catch (const DecodeError& refused) {
+    detail::expect(f, std::string(refused.what()).find("Fuzz_linea.dat: at offset ") == 0,
+                   std::string("a refusal that does not name the file: ") + refused.what());
   }
   const std::string svg = render_route_svg(scenario);
   detail::check_picture(f, svg);

@@ -209,6 +209,8 @@ TEST(FuzzHarness, APictureWithABadNumberIsReported) {
       {"x=\"1\" y=\"-\"", "2 km", true},
       {"x=\"1\" y=\"0\"", "9999999999999999999999999 km", true},
       {"x=\"1\" y=\"0\"", "2\x01 km", true},
+      {"x=\"1\" y=\"0\"", "2 \xEF\xBF\xBD km", true},  // U+FFFD: not a text the picture writes
+      {"x=\"1\" y=\"0\"", "2 \xE0\x6C km", true},      // not UTF-8
   };
   for (const Case& c : cases) {
     const std::string svg = "<?xml version=\"1.0\"?>\n<svg width=\"10\" height=\"5.5\">\n<text " + c.attributes + ">" +

@@ -468,9 +468,12 @@ inline void check_picture(Faults& f, const std::string& svg) {
   expect(f, is_utf8(svg), "the picture is not UTF-8");
   expect(f, svg.rfind("<?xml", 0) == 0 && svg.size() >= 7 && svg.compare(svg.size() - 7, 7, "</svg>\n") == 0,
          "the picture is not one whole document");
-  expect(f,
-         std::none_of(svg.begin(), svg.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n'; }),
-         "a control character in the picture");
+  // XML allows tab, line feed and carriage return (a name of the file may hold them); no other control.
+  expect(
+      f,
+      std::none_of(svg.begin(), svg.end(),
+                   [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t' && c != '\r'; }),
+      "a control character in the picture");
   constexpr double kLargestOnPage = 1e6;  // pixels
   constexpr double kLargestInText = 1e12;
   for (std::size_t at = svg.find("=\""); at != std::string::npos; at = svg.find("=\"", at + 1)) {

@@ -1,20 +1,33 @@
 #include "cli/command_line.h"
 
-#include <climits>
+#include <iostream>
 #include <memory>
 #include <ostream>
 
 #include <CLI/CLI.hpp>
+#include <climits>
 
 #include "cli/command.h"
 #include "driver/form1.h"
+#include "platform/folder_lock.h"
+#include "platform/standard_output.h"
+#include "platform/temporaries.h"
 
 namespace sb {
+
+int run_program(int argc, char** argv) {
+  StandardOutput out;
+  remove_temporaries_on_signals();
+  const int status = run_command_line(argc, argv, out.stream(), std::cerr);
+  return out.finish(std::cerr, status);
+}
 
 int run_default_build(std::ostream& err) {
   TerminalPlatform platform(err);
   try {
     DiskFolder folder(platform.program_folder());
+    // The whole build holds the folder: two builds there take turns.
+    folder.lock([&] { platform.report(waiting_message(folder.path())); });
     Form1 form(platform, folder);
     return form.Form_Load();
   } catch (const PlatformFailure& failure) {

@@ -4,6 +4,7 @@
 #include "cli/scenario_names.h"
 #include "driver/compile_scenario.h"
 #include "platform/exit_status.h"
+#include "platform/folder_lock.h"
 
 namespace sb {
 namespace {
@@ -24,7 +25,9 @@ int run_compile(CompileOptions options, Console console) {
   CompileRequest& request = options.request;
   const NamedPair given{request.line_file, request.train_file, options.line_name, options.train_number};
   if (auto error = resolve_names(given, request.line_name, request.train_number)) return usage_error(console, *error);
+  request.waiting = [&] { console.err << waiting_message(request.out_dir) << std::endl; };
   const CompileResult r = compile_scenario(options.request);
+  if (r.exit_status == kExitUsage) return usage_error(console, r.message);
   if (options.json) {
     console.out << compile_report_json(r) << "\n";
   } else if (r.exit_status == kExitClean) {

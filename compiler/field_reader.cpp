@@ -100,6 +100,15 @@ std::string FieldReader::read_text() {
   return value;
 }
 
+std::string FieldReader::read_stored_text() {
+  std::string text = read_text();
+  if (text.size() > kLongestText) {
+    fail("a text of " + std::to_string(text.size()) + " bytes does not fit a name or board text (at most " +
+         std::to_string(kLongestText) + ")");
+  }
+  return text;
+}
+
 std::int64_t FieldReader::read_number(std::int64_t min, std::int64_t max, const char* kind) {
   begin_field();
   std::int64_t value = 0;

@@ -266,7 +266,7 @@ Flow LineParser::speed_board() {
 
 Flow LineParser::indication_board() {
   const std::int32_t p = in_.read_int32();
-  std::string text = in_.read_text();
+  std::string text = in_.read_stored_text();
   if (outside(p) || cell_after(p) < 0) return beyond_track(p);
   TrackCell& cell = m_.cell(cell_after(p));
   if (!is_free(cell)) return stop_at(kIndicationBoardOccupied, p);

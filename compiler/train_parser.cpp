@@ -228,7 +228,7 @@ void TrainParser::read_station_values(HeaderEntry& e) {
   const std::int64_t minutes = in_.read_int32();
   const std::int64_t seconds = in_.read_int32();
   e.*station_field::time = fit32((hours * 60 + minutes) * 60 + seconds, "station time");
-  e.*station_field::name = in_.read_text();
+  e.*station_field::name = in_.read_stored_text();
 }
 
 /// The station's area around position p, by kind.

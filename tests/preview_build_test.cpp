@@ -170,8 +170,12 @@ TEST(PreviewBuild, OutWritesTheFilesOfCompileAfterACleanBuildOnly) {
   const DescriptionPair clean = embedded_pair();
   std::ofstream(src / "Firenze_Bologna_linea.txt", std::ios::binary) << clean.line_text;
   std::ofstream(src / "Firenze_Bologna_1536-.txt", std::ios::binary) << clean.train_text;
-  CompileRequest compile{(src / "Firenze_Bologna_linea.txt").string(), (src / "Firenze_Bologna_1536-.txt").string(),
-                         "Firenze_Bologna", "1536", dir.path() / "reference"};
+  CompileRequest compile;
+  compile.line_file = (src / "Firenze_Bologna_linea.txt").string();
+  compile.train_file = (src / "Firenze_Bologna_1536-.txt").string();
+  compile.line_name = "Firenze_Bologna";
+  compile.train_number = "1536";
+  compile.out_dir = dir.path() / "reference";
   ASSERT_EQ(compile_scenario(compile).exit_status, 0);
 
   PreviewRequest request = embedded_request();

@@ -1,6 +1,7 @@
 #include "views/diagnostic.h"
 
 #include "model/error_catalogue.h"
+#include "text/terminal_text.h"
 #include "text/windows1252.h"
 
 namespace sb {
@@ -16,8 +17,9 @@ Diagnostic diagnose(const ScenarioModel& model, const std::string& line_file, co
   if (d.file && src.line > 0) d.line = src.line;
 
   d.message = "error " + std::to_string(d.code) + ": " + std::string(error_meaning(d.code));
-  // The detail quotes the description, which is Windows-1252 text.
-  if (!src.detail.empty()) d.message += ": " + windows1252_to_utf8(src.detail);
+  // The detail quotes the description, which is Windows-1252 text and may
+  // hold control bytes meant for a terminal.
+  if (!src.detail.empty()) d.message += ": " + escape_controls(windows1252_to_utf8(src.detail));
   if (d.has_position) d.message += " (position " + std::to_string(d.position) + " m)";
   return d;
 }

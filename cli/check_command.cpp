@@ -45,8 +45,8 @@ int run_check(const CheckOptions& o, Console console) {
   request.max_faults = o.max;
   request.route_plan = false;  // only the report is shown
   try {
-    request.line_text = read_description(request.line_file);
-    request.train_text = read_description(request.train_file);
+    request.line_text = read_input(request.line_file);
+    request.train_text = read_input(request.train_file);
   } catch (const PlatformFailure& failure) {
     console.err << failure.what() << "\n";
     return kExitFatal;

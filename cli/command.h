@@ -55,6 +55,7 @@ Command explain_command();
 Command sources_command();
 Command inspect_command();
 Command plot_command();
+Command preview_command();
 
 /// Every subcommand, in the order `--help` lists them.
 std::vector<Command> all_commands();

@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <iostream>
 #include <memory>
 #include <ostream>
 
@@ -8,13 +9,25 @@
 
 #include "cli/command.h"
 #include "driver/form1.h"
+#include "platform/folder_lock.h"
+#include "platform/standard_output.h"
+#include "platform/temporaries.h"
 
 namespace sb {
+
+int run_program(int argc, char** argv) {
+  StandardOutput out;
+  remove_temporaries_on_signals();
+  const int status = run_command_line(argc, argv, out.stream(), std::cerr);
+  return out.finish(std::cerr, status);
+}
 
 int run_default_build(std::ostream& err) {
   TerminalPlatform platform(err);
   try {
     DiskFolder folder(platform.program_folder());
+    // The whole build holds the folder: two builds there take turns.
+    folder.lock([&] { platform.report(waiting_message(folder.path())); });
     Form1 form(platform, folder);
     return form.Form_Load();
   } catch (const PlatformFailure& failure) {
@@ -35,7 +48,8 @@ bool is_safe_file_component(std::string_view text) {
 }
 
 std::vector<Command> all_commands() {
-  return {compile_command(), check_command(), explain_command(), sources_command(), inspect_command(), plot_command()};
+  return {compile_command(), check_command(), explain_command(), sources_command(), inspect_command(), plot_command(),
+          preview_command()};
 }
 
 namespace {

@@ -9,6 +9,11 @@ namespace sb {
 /// Runs the program as invoked and returns its exit status.
 int run_command_line(int argc, char** argv, std::ostream& out, std::ostream& err);
 
+/// The whole program: run_command_line on the process's own standard output
+/// and error, with the temporaries removed on an interrupting signal and a
+/// report that could not be written counted as a failure.
+int run_program(int argc, char** argv);
+
 /// The default build of the embedded scenario into the program folder.
 int run_default_build(std::ostream& err);
 

@@ -6,6 +6,7 @@
 #include "driver/compile_scenario.h"
 #include "driver/scenario_folder.h"
 #include "platform/exit_status.h"
+#include "platform/folder_lock.h"
 
 namespace sb {
 namespace {
@@ -22,7 +23,8 @@ int run_compile_folder(const CompileOptions& o, Console console) {
     return usage_error(console, "compile", "--line-name and --train-number name one scenario, not a folder");
   }
   return run_folder(o.scenario.first, "compile", o.json, false, console, [&](const auto& scenarios) {
-    return compile_folder(scenarios, o.out_dir, folder_threads(o.jobs));
+    return compile_folder(scenarios, o.out_dir, folder_threads(o.jobs),
+                          [&] { console.err << waiting_message(o.out_dir) << std::endl; });
   });
 }
 
@@ -31,8 +33,10 @@ int run_compile(const CompileOptions& o, Console console) {
   if (names_a_folder(o.scenario)) return run_compile_folder(o, console);
   ScenarioIdentity identity;
   if (int status = resolve_identity(o.scenario, identity, "compile", console); status != kExitClean) return status;
-  const CompileResult r =
-      compile_scenario({o.scenario.first, o.scenario.second[0], identity.line_name, identity.train_number, o.out_dir});
+  CompileRequest request{o.scenario.first, o.scenario.second[0], identity.line_name, identity.train_number, o.out_dir};
+  request.waiting = [&] { console.err << waiting_message(request.out_dir) << std::endl; };
+  const CompileResult r = compile_scenario(request);
+  if (r.exit_status == kExitUsage) return usage_error(console, "compile", r.message);
   // Warnings never change the result; they go where a person sees them.
   for (const Diagnostic& w : r.warnings) console.err << format_diagnostic(w);
   if (o.json) {
@@ -44,10 +48,7 @@ int run_compile(const CompileOptions& o, Console console) {
   } else {
     console.err << r.message << "\n";
     // A stamp place taken: what lies there, and the fix.
-    if (r.fatal_diagnostic) {
-      for (const DiagnosticNote& note : r.fatal_diagnostic->notes) console.err << "note: " << note.message << "\n";
-      if (!r.fatal_diagnostic->help.empty()) console.err << "help: " << r.fatal_diagnostic->help << "\n";
-    }
+    if (r.fatal_diagnostic) console.err << format_notes(*r.fatal_diagnostic);
   }
   return r.exit_status;
 }

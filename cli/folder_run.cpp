@@ -28,7 +28,13 @@ int run_folder(const std::filesystem::path& dir, const std::string& command, boo
     return usage_error(console, command,
                        "no scenario in '" + dir.string() + "': no NAME_linea.txt with a NAME_NUMBER-.txt beside it");
   }
-  const std::vector<ScenarioReport> reports = work(contents.scenarios);
+  std::vector<ScenarioReport> reports;
+  try {
+    reports = work(contents.scenarios);
+  } catch (const PlatformFailure& failure) {
+    console.err << failure.what() << "\n";
+    return kExitFatal;
+  }
   console.out << (json ? folder_report_json(reports) + "\n" : folder_report_text(reports));
   return folder_exit_status(reports, warnings_count);
 }

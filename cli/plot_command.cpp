@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <ostream>
+#include <vector>
 
 #include "cli/command.h"
 #include "cli/reading_files.h"
@@ -7,6 +8,8 @@
 #include "model/scenario_identity.h"
 #include "platform/exit_status.h"
 #include "platform/folder.h"
+#include "platform/input_file.h"
+#include "platform/standard_output.h"
 #include "views/route_svg.h"
 
 namespace sb {
@@ -16,8 +19,18 @@ struct PlotOptions {
   std::string line_name;
   std::string train_number;
   std::filesystem::path dir = ".";
-  std::filesystem::path output;  ///< empty: NAME_NUMBER.svg in the scenario's folder
+  std::filesystem::path output;  ///< empty: NAME_NUMBER.svg in the scenario's folder; "-": standard output
 };
+
+/// The three files the picture is drawn from.
+std::vector<std::filesystem::path> inputs_of(const PlotOptions& o) {
+  const ScenarioIdentity id{o.line_name, o.train_number};
+  return {o.dir / id.line_image_file(), o.dir / id.profile_file(), o.dir / id.track_file()};
+}
+
+/// "-", or a path that is standard output already (/dev/stdout, say): the
+/// picture goes to the stream, and no file or device node is replaced.
+bool to_standard_output(const std::filesystem::path& out) { return out == "-" || is_standard_output(out); }
 
 int usage_error(Console console, const std::string& text) {
   console.err << "scenario_builder plot: " << text << "\n";
@@ -41,7 +54,16 @@ int run_plot(const PlotOptions& o, Console console) {
     return usage_error(console, "'" + o.train_number + "' is not a train number");
   }
   const std::filesystem::path out = output_path(o);
+  if (to_standard_output(out)) {
+    return run_reading_files(console.err, [&] {
+      console.out << render_route_svg(load_scenario(o.dir, o.line_name, o.train_number));
+      return kExitClean;
+    });
+  }
   if (out.filename().empty()) return usage_error(console, "-o needs a file name, not a folder");
+  for (const std::filesystem::path& input : inputs_of(o)) {
+    if (same_file(out, input)) return usage_error(console, "-o '" + out.string() + "' is one of the files it draws");
+  }
   return run_reading_files(console.err, [&] {
     write_picture(out, render_route_svg(load_scenario(o.dir, o.line_name, o.train_number)));
     console.out << "wrote " << out.string() << "\n";
@@ -57,7 +79,8 @@ Command plot_command() {
             args.required("NAME", o->line_name, "line name (reads NAME_linea.dat)");
             args.required("NUMBER", o->train_number, "train number (reads NAME_NUMBER.sim and NAME_NUMBER.dat)");
             args.option("--dir", o->dir, "folder that holds the three files (default: .)");
-            args.option("-o,--output", o->output, "picture to write (default: NAME_NUMBER.svg in --dir)");
+            args.option("-o,--output", o->output,
+                        "picture to write (default: NAME_NUMBER.svg in --dir; -: standard output)");
             return [o, console] { return run_plot(*o, console); };
           }};
 }

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "driver/compile_scenario.h"
+#include "cli/scenario_names.h"
 #include "platform/exit_status.h"
 
 namespace sb {
@@ -35,29 +35,9 @@ int resolve_identity(const ScenarioArguments& scenario, ScenarioIdentity& identi
                      Console console) {
   const std::vector<std::string> paths = scenario.paths();
   if (paths.size() != 2) return usage_error(console, command, "give a line and a train description, or one folder");
-  if (scenario.line_name) {
-    identity.line_name = *scenario.line_name;
-  } else if (auto name = line_name_from_file(paths[0])) {
-    identity.line_name = *name;
-  } else {
-    return usage_error(console, command, "--line-name is required: the line file is not named NAME_linea.txt");
-  }
-  if (scenario.train_number) {
-    identity.train_number = *scenario.train_number;
-  } else if (auto number = train_number_from_file(paths[1])) {
-    identity.train_number = *number;
-  } else {
-    return usage_error(console, command, "--train-number is required: the train file is not named NAME_NUMBER-.txt");
-  }
-  if (!is_safe_file_component(identity.line_name)) {
-    return usage_error(console, command,
-                       "line name '" + identity.line_name +
-                           "' must be 1 to 64 letters, digits, '_', '-' or '.', not starting with '.'");
-  }
-  if (!is_safe_file_component(identity.train_number)) {
-    return usage_error(console, command,
-                       "train number '" + identity.train_number +
-                           "' must be 1 to 64 letters, digits, '_', '-' or '.', not starting with '.'");
+  const NamedPair given{paths[0], paths[1], scenario.line_name, scenario.train_number};
+  if (auto error = resolve_names(given, identity.line_name, identity.train_number)) {
+    return usage_error(console, command, *error);
   }
   return kExitClean;
 }

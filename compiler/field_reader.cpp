@@ -121,6 +121,17 @@ std::string FieldReader::read_text() {
   return value;
 }
 
+std::string FieldReader::read_stored_text() {
+  std::string text = read_text();
+  if (text.size() > kLongestText) {
+    const FieldSpan at = log_.back();  // the text just read
+    throw ReadFailure("a text of " + std::to_string(text.size()) +
+                          " bytes does not fit a name or board text (at most " + std::to_string(kLongestText) + ")",
+                      at.line, at.column, at.end_column);
+  }
+  return text;
+}
+
 std::int64_t FieldReader::read_number(std::int64_t min, std::int64_t max, const char* kind) {
   begin_field();
   const std::size_t start = pos_;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/header.h"
 #include "model/read_failure.h"
 #include "text/windows1252.h"
 
@@ -38,6 +39,9 @@ class FieldReader {
   /// A text field: everything up to the comma or line end (trailing blanks kept),
   /// or the content of a quoted field.
   std::string read_text();
+  /// A text field that goes into a header entry: one longer than kLongestText
+  /// is a run-time failure.
+  std::string read_stored_text();
   std::int32_t read_int32();
   std::int16_t read_int16();
   std::uint8_t read_uint8();

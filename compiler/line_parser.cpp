@@ -374,7 +374,7 @@ Flow LineParser::speed_board() {
 
 Flow LineParser::indication_board() {
   const std::int32_t p = in_.read_int32();
-  std::string text = in_.read_text();
+  std::string text = in_.read_stored_text();
   if (outside(p)) return beyond_track(p, "indication board");
   if (cell_after(p) < 0) return before_track(p, "indication board");
   const std::int64_t c = cell_after(p);

@@ -356,7 +356,7 @@ void TrainParser::read_station_values(HeaderEntry& e) {
   const std::int64_t seconds = in_.read_int32();
   blame_ = Fields{kStationHours, kStationHours + 2};
   e.*station_field::time = fit32((hours * 60 + minutes) * 60 + seconds, "station time");
-  e.*station_field::name = in_.read_text();
+  e.*station_field::name = in_.read_stored_text();
   if (warning()) warn(check_time(hours, minutes, seconds, kStationHours, kWarnStationTime));
   blame_ = Fields{1, 3};
 }

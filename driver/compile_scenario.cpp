@@ -5,6 +5,7 @@
 #include "compiler/compile_step.h"
 #include "model/fatal_error.h"
 #include "platform/exit_status.h"
+#include "platform/input_file.h"
 
 namespace sb {
 namespace {
@@ -37,12 +38,23 @@ class LoggingFolder : public Folder {
     inner_.replace_from(name, source);
     written_.push_back(name);
   }
+  void replace_all(const std::vector<FileWrite>& files) override {
+    inner_.replace_all(files);
+    for (const FileWrite& f : files) written_.push_back(f.name);
+  }
   const std::vector<std::string>& written() const { return written_; }
 
  private:
   Folder& inner_;
   std::vector<std::string> written_;
 };
+
+/// The binary files a request writes, in writing order.
+std::vector<std::filesystem::path> outputs_of(const CompileRequest& request) {
+  const ScenarioIdentity id{request.line_name, request.train_number};
+  return {request.out_dir / id.line_image_file(), request.out_dir / id.profile_file(),
+          request.out_dir / id.track_file()};
+}
 
 int count_cells(const ScenarioModel& model, std::uint8_t type) {
   int n = 0;
@@ -76,12 +88,8 @@ void finish(CompileResult& r, const CompileRequest& request, const DescriptionTe
 
 }  // namespace
 
-std::string read_description(const std::string& path) {
-  const std::filesystem::path p(path);
-  DiskFolder folder(p.parent_path().empty() ? "." : p.parent_path());
-  std::optional<std::string> bytes = folder.read(p.filename().string());
-  if (!bytes) throw PlatformFailure("cannot read '" + path + "': No such file");
-  return *bytes;
+std::string read_input(const std::string& path) {
+  return read_regular_file(path, kLargestDescription, "the largest description");
 }
 
 std::optional<std::string> line_name_from_file(const std::string& path) {
@@ -105,6 +113,16 @@ std::optional<std::string> train_number_from_file(const std::string& path) {
   return stem.substr(underscore + 1);
 }
 
+std::optional<std::string> output_over_input(const CompileRequest& request) {
+  for (const std::filesystem::path& output : outputs_of(request)) {
+    for (const std::string& input : {request.line_file, request.train_file}) {
+      if (same_file(output, input))
+        return "the output '" + output.string() + "' would replace the input '" + input + "'";
+    }
+  }
+  return std::nullopt;
+}
+
 CompileResult compile_scenario(const CompileRequest& request) {
   CompileResult r;
   r.model.identity = {request.line_name, request.train_number};
@@ -116,15 +134,21 @@ CompileResult compile_scenario(const CompileRequest& request) {
   const auto warn = [&] {
     for (const Warning& w : warnings) r.warnings.push_back(diagnose_warning(w, texts()));
   };
+  if (const auto clash = output_over_input(request)) {
+    r.message = *clash;
+    r.exit_status = kExitUsage;
+    return r;
+  }
   try {
-    line_text = read_description(request.line_file);
-    train_text = read_description(request.train_file);
+    line_text = read_input(request.line_file);
+    train_text = read_input(request.train_file);
     // Working copies: the parsers delete what they read, never the originals.
     MemoryFolder sources;
     sources.replace(r.model.identity.line_description_file(), line_text);
     sources.replace(r.model.identity.train_description_file(), train_text);
     std::filesystem::create_directories(request.out_dir);
     DiskFolder out(request.out_dir);
+    out.lock(request.waiting);
     LoggingFolder logged(out);
     SplitFolder folder(sources, logged);
     try {

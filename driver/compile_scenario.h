@@ -3,6 +3,7 @@
 // in memory, into the three binary files.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,13 @@ struct CompileRequest {
   std::string line_name;     ///< empty: taken from the line file's name
   std::string train_number;  ///< empty: taken from the train file's name
   std::filesystem::path out_dir = ".";
+  /// Called once when another run holds the output folder and this one waits for it.
+  std::function<void()> waiting = {};
 };
+
+/// The largest description the build reads (a generous bound: the longest
+/// line described metre by metre takes some 30 MB).
+inline constexpr std::size_t kLargestDescription = std::size_t{256} << 20;
 
 struct CompileResult {
   int exit_status = 0;
@@ -36,12 +43,20 @@ std::optional<std::string> line_name_from_file(const std::string& path);
 /// NUMBER of a train file named NAME_NUMBER-.txt, or nothing.
 std::optional<std::string> train_number_from_file(const std::string& path);
 
-/// Compiles two descriptions read from disk; the originals are never touched.
-/// The request's name and number must already be valid.
-CompileResult compile_scenario(const CompileRequest& request);
+/// The whole of a description read from disk (a regular file of bounded
+/// size); throws PlatformFailure naming the file and the reason.
+std::string read_input(const std::string& path);
 
-/// A description read whole from disk; a PlatformFailure names the file when it cannot be.
-std::string read_description(const std::string& path);
+/// Why the request would write one of its own inputs (an output that is the
+/// same file as a description), or nothing when it would not.
+std::optional<std::string> output_over_input(const CompileRequest& request);
+
+/// Compiles two descriptions read from disk; the originals are never touched.
+/// The request's name and number must already be valid. An output that would
+/// be one of the inputs is a usage error, found before anything is written.
+/// The build holds the output folder's lock (DiskFolder::lock) while it runs,
+/// so that runs into one folder take turns.
+CompileResult compile_scenario(const CompileRequest& request);
 
 /// The result as one JSON object on one line: error_code, error_position,
 /// fatal, message, source {file, line} and outputs.

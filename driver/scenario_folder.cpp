@@ -47,8 +47,8 @@ ScenarioReport check_one(const FolderScenario& s, int max_faults) {
   const auto start = std::chrono::steady_clock::now();
   try {
     CheckRequest request{s.identity,
-                         read_description(report.line_file),
-                         read_description(report.train_file),
+                         read_input(report.line_file),
+                         read_input(report.train_file),
                          report.line_file,
                          report.train_file,
                          max_faults};
@@ -75,7 +75,7 @@ ScenarioReport compile_one(const FolderScenario& s, const fs::path& out_dir) {
       report.report.diagnostics.insert(report.report.diagnostics.begin(),
                                        r.diagnostic ? *r.diagnostic : *r.fatal_diagnostic);
       report.report.errors = 1;
-    } else if (r.exit_status == kExitFatal) {
+    } else if (r.exit_status != kExitClean) {
       report.failure = r.message;
     }
   } catch (const std::exception& failure) {
@@ -132,7 +132,17 @@ std::vector<ScenarioReport> check_folder(const std::vector<FolderScenario>& scen
 }
 
 std::vector<ScenarioReport> compile_folder(const std::vector<FolderScenario>& scenarios, const fs::path& out_dir,
-                                           unsigned threads) {
+                                           unsigned threads, const std::function<void()>& waiting) {
+  std::error_code error;
+  fs::create_directories(out_dir, error);
+  if (error) throw PlatformFailure("cannot create the folder '" + out_dir.string() + "': " + error.message());
+  {
+    // Says once that another run holds the folder, and waits for it. Each
+    // scenario's build then holds the folder's lock in turn, as any build
+    // into a folder does: into one folder, scenarios are built one at a time.
+    DiskFolder out(out_dir);
+    out.lock(waiting);
+  }
   std::vector<ScenarioReport> reports(scenarios.size());
   run_parallel(scenarios.size(), threads, [&](std::size_t i) { reports[i] = compile_one(scenarios[i], out_dir); });
   return reports;

@@ -3,6 +3,7 @@
 // beside it, checked or compiled in parallel, reported in a fixed order.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,13 @@ unsigned default_threads();
 std::vector<ScenarioReport> check_folder(const std::vector<FolderScenario>& scenarios, int max_faults,
                                          unsigned threads);
 
-/// Compiles every scenario into `out_dir` on up to `threads` threads.
+/// Compiles every scenario into `out_dir` on up to `threads` threads; each
+/// build holds the folder's lock in turn (`waiting` is called once when
+/// another run holds it at the start). A PlatformFailure names the folder
+/// when it cannot be made.
 std::vector<ScenarioReport> compile_folder(const std::vector<FolderScenario>& scenarios,
-                                           const std::filesystem::path& out_dir, unsigned threads);
+                                           const std::filesystem::path& out_dir, unsigned threads,
+                                           const std::function<void()>& waiting = {});
 
 /// The exit status of a folder: the worst of its scenarios (a failure is
 /// worse than a recorded fault, which is worse than a clean build).

@@ -22,6 +22,12 @@ inline constexpr std::size_t kMaxTrackCells =
 /// Cell 1 carries the format stamp, so a track has at least cells 0 and 1.
 inline constexpr std::size_t kMinTrackCells = 2;
 
+/// The largest file of each kind the decoders accept: the longest route, and
+/// 87 header entries with the longest text a 16-bit length can give.
+inline constexpr std::size_t kLargestLineImage = 2 * kMaxGridPoints * 10;  // a tag and a double each
+inline constexpr std::size_t kLargestProfile = kHeaderEntries * (kHeaderRecordBaseSize + std::size_t{0xFFFF});
+inline constexpr std::size_t kLargestTrack = kMaxTrackCells * kTrackRecordSize;
+
 /// The grid of a line image file: all x values, then all y values, each with
 /// its kind tag. The point count is whatever the file holds; the x and y of a
 /// point always share one kind, so a file whose halves disagree is refused.

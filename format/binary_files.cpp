@@ -104,12 +104,15 @@ std::string encode_track(const std::vector<TrackCell>& track) {
 
 void write_binary_files(const ScenarioModel& model, Folder& folder) {
   const ScenarioIdentity& id = model.identity;
+  std::vector<FileWrite> files;
   if (model.compile_flag != 0) {
     // The largest grid is some 20 MB on disk: stream it rather than hold it twice.
-    folder.replace_from(id.line_image_file(), [&model](const ByteSink& sink) { encode_line_image(model.grid, sink); });
+    files.push_back({id.line_image_file(), [&model](const ByteSink& sink) { encode_line_image(model.grid, sink); }});
   }
-  folder.replace(id.profile_file(), encode_profile(model.header));
-  folder.replace(id.track_file(), encode_track(model.track));
+  files.push_back({id.profile_file(), [&model](const ByteSink& sink) { sink(encode_profile(model.header)); }});
+  files.push_back({id.track_file(), [&model](const ByteSink& sink) { sink(encode_track(model.track)); }});
+  // One set: the simulator must never find the files of two builds side by side.
+  folder.replace_all(files);
 }
 
 }  // namespace sb

@@ -23,7 +23,8 @@ std::string encode_profile(const std::array<HeaderEntry, kHeaderEntries>& header
 std::string encode_track(const std::vector<TrackCell>& track);
 
 /// Writes the line image (only with the compile flag), the profile and the
-/// track, in that order, each replacing an older file whole.
+/// track, in that order, as one set: each replaces an older file whole, and a
+/// failure leaves all the older files in place.
 void write_binary_files(const ScenarioModel& model, Folder& folder);
 
 }  // namespace sb

@@ -1,13 +1,11 @@
 #include "format/scenario_files.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <charconv>
+#include <utility>
 
 #include "model/scenario_identity.h"
 #include "model/track.h"
-#include "platform/folder.h"
+#include "platform/input_file.h"
 
 namespace sb {
 namespace {
@@ -26,6 +24,19 @@ void check_same_route(const ScenarioFiles& files, const std::string& track_path,
   throw DecodeError(track_path, 0,
                     std::to_string(cells) + " cells to match the " + std::to_string(points) + " points of " + grid_name,
                     std::to_string(files.track.size()));
+}
+
+/// The shortest text that reads back as the same double ("1e+300", "nan").
+std::string real_text(double v) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, result.ptr);
+}
+
+/// Bytes a tagged value takes in the line image file.
+std::size_t stored_size(const GridValue& v) {
+  if (v.kind == ValueKind::kReal) return 10;
+  return v.kind == ValueKind::kWhole ? 4 : 2;
 }
 
 }  // namespace
@@ -54,20 +65,21 @@ std::optional<FileKind> kind_from_file_name(const std::filesystem::path& path) {
   return std::nullopt;
 }
 
-std::string read_binary_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    throw PlatformFailure("cannot read '" + path.string() + "': " + std::strerror(EISDIR));
+std::size_t largest_file(FileKind kind) {
+  switch (kind) {
+    case FileKind::kTrack: return kLargestTrack;
+    case FileKind::kProfile: return kLargestProfile;
+    case FileKind::kLineImage: break;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw PlatformFailure("cannot read '" + path.string() + "': " + std::strerror(errno));
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw PlatformFailure("cannot read '" + path.string() + "': " + std::strerror(errno));
-  return bytes;
+  return kLargestLineImage;
+}
+
+std::string read_binary_file(const std::filesystem::path& path, FileKind kind) {
+  return read_regular_file(path, largest_file(kind), "the largest " + std::string(kind_name(kind)) + " file");
 }
 
 DecodedFile load_scenario_file(const std::string& path, FileKind kind) {
-  const std::string bytes = read_binary_file(path);
+  const std::string bytes = read_binary_file(path, kind);
   switch (kind) {
     case FileKind::kTrack: return {path, kind, decode_track(bytes, path)};
     case FileKind::kProfile: return {path, kind, decode_profile(bytes, path)};
@@ -76,17 +88,34 @@ DecodedFile load_scenario_file(const std::string& path, FileKind kind) {
   return {path, kind, decode_line_image(bytes, path)};
 }
 
+void check_route_coordinates(const Grid& grid, const std::string& file_name) {
+  std::size_t offset = 0;
+  for (const auto& [half, axis] : {std::pair{&grid.x, 'x'}, std::pair{&grid.y, 'y'}}) {
+    for (std::size_t i = 0; i < half->size(); ++i) {
+      const GridValue& v = (*half)[i];
+      if (v.kind == ValueKind::kReal && !is_route_coordinate(v.value)) {
+        throw DecodeError(file_name, offset + 2,
+                          "a coordinate within " + std::to_string(static_cast<long long>(kFarthestCoordinate)) +
+                              " m of the start (" + axis + " of point " + std::to_string(i) + ")",
+                          real_text(v.value));
+      }
+      offset += stored_size(v);
+    }
+  }
+}
+
 ScenarioFiles load_scenario(const std::filesystem::path& dir, const std::string& line_name,
                             const std::string& train_number) {
   const ScenarioIdentity id{line_name, train_number};
-  auto decode = [&dir](const std::string& name, auto decoder) {
+  auto decode = [&dir](const std::string& name, FileKind kind, auto decoder) {
     const std::string path = (dir / name).string();
-    return decoder(read_binary_file(path), path);
+    return decoder(read_binary_file(path, kind), path);
   };
   ScenarioFiles files;
-  files.grid = decode(id.line_image_file(), decode_line_image);
-  files.header = decode(id.profile_file(), decode_profile);
-  files.track = decode(id.track_file(), decode_track);
+  files.grid = decode(id.line_image_file(), FileKind::kLineImage, decode_line_image);
+  check_route_coordinates(files.grid, (dir / id.line_image_file()).string());
+  files.header = decode(id.profile_file(), FileKind::kProfile, decode_profile);
+  files.track = decode(id.track_file(), FileKind::kTrack, decode_track);
   check_same_route(files, (dir / id.track_file()).string(), id.line_image_file());
   return files;
 }

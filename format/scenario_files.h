@@ -29,8 +29,12 @@ struct DecodedFile {
   std::variant<std::vector<TrackCell>, ScenarioHeader, Grid> content;
 };
 
-/// The whole file; throws PlatformFailure naming the file and the reason.
-std::string read_binary_file(const std::filesystem::path& path);
+/// The largest file of a kind that the decoder accepts.
+std::size_t largest_file(FileKind kind);
+
+/// The whole file; throws PlatformFailure naming the file and the reason. Only
+/// a regular file is read, and never more than the largest file of its kind.
+std::string read_binary_file(const std::filesystem::path& path, FileKind kind);
 
 /// Reads and decodes one file; throws PlatformFailure or DecodeError.
 DecodedFile load_scenario_file(const std::string& path, FileKind kind);
@@ -42,8 +46,14 @@ struct ScenarioFiles {
   std::vector<TrackCell> track;
 };
 
+/// Throws DecodeError at the first real of the grid that is not a coordinate a
+/// route plan can hold (is_route_coordinate): nothing can be drawn or measured
+/// from it. The message names the file, the point and the value.
+void check_route_coordinates(const Grid& grid, const std::string& file_name);
+
 /// Reads and decodes NAME_linea.dat, NAME_NUMBER.sim and NAME_NUMBER.dat from
-/// `dir`; throws PlatformFailure or DecodeError.
+/// `dir` for a picture: the grid must hold route coordinates and match the
+/// track. Throws PlatformFailure or DecodeError.
 ScenarioFiles load_scenario(const std::filesystem::path& dir, const std::string& line_name,
                             const std::string& train_number);
 

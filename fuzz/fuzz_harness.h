@@ -10,6 +10,7 @@
 // finding.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "driver/check_scenario.h"
 #include "format/binary_decoder.h"
 #include "format/binary_files.h"
+#include "format/scenario_files.h"
 #include "model/error_catalogue.h"
 #include "model/fatal_error.h"
 #include "model/model.h"
@@ -36,6 +38,7 @@
 #include "source/line_content.h"
 #include "source/train_content.h"
 #include "views/diagnostic.h"
+#include "views/route_svg.h"
 
 namespace sb::fuzz {
 
@@ -120,6 +123,11 @@ inline void check_parsed(Faults& f, const ScenarioModel& m, const Folder& folder
            "no track, yet error code " + std::to_string(code));
   }
   if (m.compile_flag == 0) expect(f, m.grid.points() == 0, "a grid was built without the compile flag");
+  for (std::size_t j = 0; j < m.header.size(); ++j) {
+    expect(f, m.header[j].text.size() <= kLongestText,
+           "header entry " + std::to_string(j) + " holds a text of " + std::to_string(m.header[j].text.size()) +
+               " bytes, more than its record can give");
+  }
   expect(f, m.mountain_count >= 0 && m.mountain_count <= kMountainCapacity,
          "mountain count " + std::to_string(m.mountain_count));
 
@@ -159,14 +167,10 @@ inline void check_written_files(Faults& f, const ScenarioModel& m, const Folder&
   try {
     const Grid grid = decode_line_image(*folder.read(id.line_image_file()), id.line_image_file());
     expect(f, grid.x == m.grid.x && grid.y == m.grid.y, "the line image does not read back as the grid");
-    // The profile keeps only the low 16 bits of a text's length, so a header
-    // with a longer text makes a profile that cannot be read back.
-    const bool short_texts =
-        std::all_of(m.header.begin(), m.header.end(), [](const HeaderEntry& e) { return e.text.size() <= 0xFFFF; });
-    if (short_texts) {
-      expect(f, decode_profile(*folder.read(id.profile_file()), id.profile_file()) == m.header,
-             "the profile does not read back as the header");
-    }
+    // No text is ever longer than its record can give (check_parsed), so the
+    // profile always reads back.
+    expect(f, decode_profile(*folder.read(id.profile_file()), id.profile_file()) == m.header,
+           "the profile does not read back as the header");
     expect(f, decode_track(*folder.read(id.track_file()), id.track_file()) == m.track,
            "the track file does not read back as the track");
   } catch (const DecodeError& refused) {
@@ -465,6 +469,153 @@ inline Faults run_decoder(std::string_view data) {
                        std::to_string(bytes.size()) + " bytes");
     detail::expect(f, what.find('\n') == std::string::npos, "a refusal of more than one line");
   }
+  return f;
+}
+
+/// Where the three files of a picture input part: line image, profile, track.
+inline constexpr std::string_view kFileMarker = "\n%%%% file %%%%\n";
+
+namespace detail {
+
+/// The input cut at each marker into `parts` pieces (the last takes the rest);
+/// pieces that are not there are empty.
+inline std::vector<std::string_view> split_files(std::string_view data, std::size_t parts) {
+  std::vector<std::string_view> pieces;
+  while (pieces.size() + 1 < parts) {
+    const std::size_t at = data.find(kFileMarker);
+    if (at == std::string_view::npos) break;
+    pieces.push_back(data.substr(0, at));
+    data.remove_prefix(at + kFileMarker.size());
+  }
+  pieces.push_back(data);
+  pieces.resize(parts);
+  return pieces;
+}
+
+inline bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+
+/// Every number in `text` (a run of digits, points and minus signs that holds a
+/// digit; in an attribute, any such run) as svg_number writes it: an optional
+/// minus, digits, at most one decimal, no exponent, no larger than `largest`.
+inline void check_numbers(Faults& f, std::string_view text, double largest, bool attribute, const std::string& where) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (!is_number_char(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && is_number_char(text[end])) ++end;
+    const std::string token(text.substr(i, end - i));
+    const bool exponent = end < text.size() && (text[end] == 'e' || text[end] == 'E') &&
+                          token.find_first_of("0123456789") != std::string::npos;
+    i = end;
+    if (!attribute && token.find_first_of("0123456789") == std::string::npos) continue;
+    std::size_t k = token[0] == '-' ? 1 : 0;
+    const std::size_t digits = k;
+    while (k < token.size() && token[k] >= '0' && token[k] <= '9') ++k;
+    bool well_formed = k > digits && !exponent;
+    if (well_formed && k < token.size()) {
+      well_formed = token.size() == k + 2 && token[k] == '.' && token[k + 1] >= '0' && token[k + 1] <= '9';
+    }
+    const bool small = well_formed && std::abs(std::strtod(token.c_str(), nullptr)) <= largest;
+    expect(f, well_formed && small, "the number '" + token + (exponent ? "e...'" : "'") + " in " + where);
+  }
+  if (attribute) {
+    for (const char* word : {"nan", "inf", "NaN", "Inf"}) {
+      expect(f, text.find(word) == std::string_view::npos, std::string("'") + word + "' in " + where);
+    }
+  }
+}
+
+/// True when `text` is well-formed UTF-8.
+inline bool is_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80         ? 1
+                               : (lead >> 5) == 6  ? 2
+                               : (lead >> 4) == 14 ? 3
+                               : (lead >> 3) == 30 ? 4
+                                                   : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+/// The picture as a browser would take it: one XML document of UTF-8 text
+/// with no control characters, every coordinate a plain number on the page,
+/// and the texts it writes itself plain ASCII.
+inline void check_picture(Faults& f, const std::string& svg) {
+  expect(f, is_utf8(svg), "the picture is not UTF-8");
+  expect(f, svg.rfind("<?xml", 0) == 0 && svg.size() >= 7 && svg.compare(svg.size() - 7, 7, "</svg>\n") == 0,
+         "the picture is not one whole document");
+  // XML allows tab, line feed and carriage return (a name of the file may hold them); no other control.
+  expect(
+      f,
+      std::none_of(svg.begin(), svg.end(),
+                   [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t' && c != '\r'; }),
+      "a control character in the picture");
+  constexpr double kLargestOnPage = 1e6;  // pixels
+  constexpr double kLargestInText = 1e12;
+  for (std::size_t at = svg.find("=\""); at != std::string::npos; at = svg.find("=\"", at + 1)) {
+    std::size_t name = at;
+    while (name > 0 && svg[name - 1] != ' ') --name;
+    const std::string attribute = svg.substr(name, at - name);
+    const std::size_t end = svg.find('"', at + 2);
+    if (end == std::string::npos) break;
+    static const std::vector<std::string> kNumeric = {
+        "x", "y", "width", "height", "cx", "cy", "r", "x1", "y1", "x2", "y2", "d", "points", "transform", "viewBox"};
+    if (std::find(kNumeric.begin(), kNumeric.end(), attribute) != kNumeric.end()) {
+      check_numbers(f, std::string_view(svg).substr(at + 2, end - at - 2), kLargestOnPage, true,
+                    "attribute " + attribute);
+    }
+  }
+  // Texts the picture writes itself; the names of stations and line are the file's.
+  for (std::size_t open = svg.find("<text"); open != std::string::npos; open = svg.find("<text", open + 1)) {
+    const std::size_t close = svg.find('>', open);
+    const std::size_t end = svg.find("</text>", open);
+    if (close == std::string::npos || end == std::string::npos) break;
+    const std::string_view tag = std::string_view(svg).substr(open, close - open);
+    if (tag.find("id=\"title\"") != std::string_view::npos || tag.find("class=\"station-") != std::string_view::npos) {
+      continue;
+    }
+    const std::string_view text = std::string_view(svg).substr(close + 1, end - close - 1);
+    expect(f, std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; }),
+           "a text the picture writes itself holds more than printable ASCII");
+    check_numbers(f, text, kLargestInText, false, "a text");
+  }
+}
+
+}  // namespace detail
+
+/// The three files of a scenario in one input, decoded as `plot` reads them,
+/// and drawn. A file the decoder refuses ends the run. Whatever it accepts must
+/// give one well-formed picture, the same each time it is drawn, even a grid
+/// that `plot` itself refuses (check_route_coordinates): the drawing is used on
+/// models made in memory too.
+inline Faults run_picture(std::string_view data) {
+  Faults f;
+  const std::vector<std::string_view> files = detail::split_files(data, 3);
+  ScenarioFiles scenario;
+  try {
+    scenario.grid = decode_line_image(files[0], "Fuzz_linea.dat");
+    scenario.header = decode_profile(files[1], "Fuzz_1.sim");
+    scenario.track = decode_track(files[2], "Fuzz_1.dat");
+  } catch (const DecodeError&) {
+    return f;
+  }
+  try {
+    check_route_coordinates(scenario.grid, "Fuzz_linea.dat");
+  } catch (const DecodeError& refused) {
+    detail::expect(f, std::string(refused.what()).find("Fuzz_linea.dat: at offset ") == 0,
+                   std::string("a refusal that does not name the file: ") + refused.what());
+  }
+  const std::string svg = render_route_svg(scenario);
+  detail::check_picture(f, svg);
+  detail::expect(f, render_route_svg(scenario) == svg, "two drawings of the same files differ");
   return f;
 }
 

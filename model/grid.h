@@ -10,6 +10,15 @@ namespace sb {
 /// Kind tag of a grid value, as written in the line image file.
 enum class ValueKind : std::uint8_t { kEmpty = 0, kWhole = 2, kReal = 5 };
 
+/// The farthest a route plan reaches from its start, with room to spare: at
+/// most a million one-metre steps, each lengthened less than a hundredfold by
+/// the sharpest curves. A coordinate beyond it comes from a damaged file.
+inline constexpr double kFarthestCoordinate = 1e9;
+
+/// A value that can be a coordinate of a route plan: finite and within reach
+/// (a NaN is neither).
+inline bool is_route_coordinate(double v) { return v >= -kFarthestCoordinate && v <= kFarthestCoordinate; }
+
 /// A grid value: empty, a 16-bit whole number, or a double.
 struct GridValue {
   ValueKind kind = ValueKind::kEmpty;

@@ -32,6 +32,10 @@ struct HeaderEntry {
 };
 
 inline constexpr int kHeaderEntries = 87;
+
+/// The longest text a header entry keeps: its record gives the length in 16
+/// bits, which a reader may take as signed.
+inline constexpr std::size_t kLongestText = 32767;
 using ScenarioHeader = std::array<HeaderEntry, kHeaderEntries>;
 
 /// Stations take entries 1 upward; indication-board texts take entries from

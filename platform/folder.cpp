@@ -1,47 +1,77 @@
 #include "platform/folder.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/folder_lock.h"
+#include "platform/input_file.h"
+#include "platform/temporaries.h"
 
 namespace sb {
 namespace {
 
-[[noreturn]] void fail(const std::string& what, const std::filesystem::path& file, int error) {
-  throw PlatformFailure("cannot " + what + " '" + file.string() + "': " + std::strerror(error));
+/// The files of a set are put in place together, which a FIFO or a device cannot be.
+void require_replaceable(const OutputTarget& target) {
+  if (target.kind != OutputTarget::Kind::kThrough) return;
+  fail_to_write(target.named, "is not a regular file (" + std::string(kind_of_special_file(target.mode)) +
+                                  "); the files of a set are replaced together, so each must be a regular file");
 }
 
-long system_write(int fd, const char* data, unsigned long size) { return static_cast<long>(::write(fd, data, size)); }
-
-/// Writes all bytes, retrying short writes; false with errno set on failure.
-bool write_all(const WriteFunction& write, int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  unsigned long left = bytes.size();
-  while (left > 0) {
-    long n = write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    p += n;
-    left -= static_cast<unsigned long>(n);
+/// Renames every temporary over its target; should one fail, the files renamed
+/// before it get their older versions back (or go, when they were new).
+void put_all_in_place(std::vector<std::unique_ptr<PendingFile>>& pending, const RenameFunction& rename) {
+  std::vector<std::unique_ptr<Backup>> backups;
+  for (const auto& p : pending) {
+    const bool existed = p->target().kind == OutputTarget::Kind::kRegular;
+    backups.push_back(existed ? std::make_unique<Backup>(p->target().file) : nullptr);
   }
-  return true;
+  const SignalsHeld held;
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    const int error = pending[i]->put_in_place(rename);
+    if (error == 0) continue;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (!backups[j]) ::unlink(pending[j]->target().file.c_str());
+      if (backups[j]) backups[j]->restore();
+    }
+    fail_to_write(pending[i]->target().named, std::strerror(error));
+  }
 }
 
 }  // namespace
 
-DiskFolder::DiskFolder(std::filesystem::path path, WriteFunction write)
-    : path_(std::move(path)), write_(write ? std::move(write) : WriteFunction(system_write)) {}
+/// The folder's lock for the length of one write, unless the folder holds it already.
+class DiskFolder::Turn {
+ public:
+  explicit Turn(DiskFolder& folder) : folder_(folder), mine_(!folder.lock_) { folder_.lock(); }
+  ~Turn() {
+    if (mine_) folder_.lock_.reset();
+  }
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+
+ private:
+  DiskFolder& folder_;
+  bool mine_;
+};
+
+DiskFolder::DiskFolder(std::filesystem::path path, WriteFunction write, RenameFunction rename)
+    : path_(std::move(path)),
+      write_(write ? std::move(write) : WriteFunction(system_write)),
+      rename_(rename ? std::move(rename) : RenameFunction(system_rename)) {}
+
+DiskFolder::~DiskFolder() = default;
+DiskFolder::DiskFolder(DiskFolder&&) noexcept = default;
+DiskFolder& DiskFolder::operator=(DiskFolder&&) noexcept = default;
+
+void DiskFolder::lock(const std::function<void()>& waiting) {
+  if (lock_) return;
+  lock_ = std::make_unique<FolderLock>(path_, waiting);
+  // Under the lock no other run is writing here: what looks like one of our
+  // temporaries is left over from a run that was killed.
+  if (lock_->held()) remove_stale_temporaries(path_);
+}
 
 bool DiskFolder::exists(const std::string& name) const {
   struct stat st {};
@@ -49,19 +79,15 @@ bool DiskFolder::exists(const std::string& name) const {
 }
 
 std::optional<std::string> DiskFolder::read(const std::string& name) const {
-  const auto file = path_of(name);
   if (!exists(name)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) fail("read", file, errno);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) fail("read", file, errno);
-  return std::move(bytes).str();
+  return read_regular_file(path_of(name));
 }
 
 void DiskFolder::remove(const std::string& name) {
   const auto file = path_of(name);
-  if (::unlink(file.c_str()) != 0 && errno != ENOENT) fail("delete", file, errno);
+  if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+    throw PlatformFailure("cannot delete '" + file.string() + "': " + std::strerror(errno));
+  }
 }
 
 void Folder::replace_from(const std::string& name, const ByteSource& source) {
@@ -70,43 +96,41 @@ void Folder::replace_from(const std::string& name, const ByteSource& source) {
   replace(name, bytes);
 }
 
+void Folder::replace_all(const std::vector<FileWrite>& files) {
+  std::vector<std::string> all(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    files[i].source([&](std::string_view piece) { all[i].append(piece); });
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) replace(files[i].name, all[i]);
+}
+
 void DiskFolder::replace(const std::string& name, std::string_view bytes) {
   replace_from(name, [bytes](const ByteSink& sink) { sink(bytes); });
 }
 
 void DiskFolder::replace_from(const std::string& name, const ByteSource& source) {
-  const auto file = path_of(name);
-  // The temporary file lives in the same folder so that the rename is atomic.
-  std::string temp = (path_ / ("." + name + ".XXXXXX")).string();
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) fail("create", file, errno);
-  bool ok = true;
-  int error = 0;
-  try {
-    source([&](std::string_view piece) {
-      if (ok && !write_all(write_, fd, piece)) {
-        ok = false;
-        error = errno;
-      }
-    });
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw;
+  const Turn turn(*this);
+  const OutputTarget target = examine_output(path_of(name));
+  if (target.kind == OutputTarget::Kind::kThrough) return write_through(target, write_, source);
+  // The temporary lives in the same folder as its target so that the rename is atomic.
+  PendingFile pending(target);
+  pending.write(write_, source);
+  if (const int error = pending.put_in_place(rename_); error != 0) fail_to_write(target.named, std::strerror(error));
+}
+
+void DiskFolder::replace_all(const std::vector<FileWrite>& files) {
+  const Turn turn(*this);
+  std::vector<OutputTarget> targets;
+  for (const FileWrite& f : files) {
+    targets.push_back(examine_output(path_of(f.name)));
+    require_replaceable(targets.back());
   }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
+  std::vector<std::unique_ptr<PendingFile>> pending;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    pending.push_back(std::make_unique<PendingFile>(targets[i]));
+    pending.back()->write(write_, files[i].source);
   }
-  if (ok) ::chmod(temp.c_str(), 0644);
-  if (ok && ::rename(temp.c_str(), file.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    fail("write", file, error);
-  }
+  put_all_in_place(pending, rename_);
 }
 
 bool MemoryFolder::exists(const std::string& name) const { return files_.count(name) != 0; }

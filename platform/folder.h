@@ -1,17 +1,23 @@
 #pragma once
 // The folder a build reads its descriptions from and writes its files into.
-// The build only ever needs whole files: read one, write one whole, delete one.
+// The build only ever needs whole files: read one, write one whole, write a
+// set of them together, delete one.
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/output_file.h"
+
 namespace sb {
+
+class FolderLock;
 
 /// A file that could not be created, written, renamed, read or deleted.
 /// what() is one line naming the file and the system's reason.
@@ -20,10 +26,11 @@ class PlatformFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// Receives a file's bytes piece by piece, in order.
-using ByteSink = std::function<void(std::string_view)>;
-/// Produces a file's bytes into a sink: large files need not be held whole.
-using ByteSource = std::function<void(const ByteSink&)>;
+/// One file of a set: its name and what produces its bytes.
+struct FileWrite {
+  std::string name;
+  ByteSource source;
+};
 
 /// A folder of named files, as the build sees it.
 class Folder {
@@ -40,29 +47,52 @@ class Folder {
   /// The same, with the bytes that `source` produces. By default they are
   /// gathered and handed to replace().
   virtual void replace_from(const std::string& name, const ByteSource& source);
+  /// Replaces several files as one set: every file is produced whole before
+  /// any of them replaces its older namesake, so a failure leaves all the older
+  /// files as they were. By default the bytes are gathered, then handed to
+  /// replace() in order.
+  virtual void replace_all(const std::vector<FileWrite>& files);
 };
 
-/// Low-level write used by DiskFolder; a seam so that tests can make writes fail.
-/// Returns the number of bytes written, or -1 with errno set.
-using WriteFunction = std::function<long(int fd, const char* data, unsigned long size)>;
-
 /// A real folder on disk. Files are replaced by writing a temporary file in the
-/// same folder and renaming it over the old one.
+/// same folder and renaming it over the old one; a replaced file keeps its
+/// permissions, a new one gets 0666 less the umask. An existing FIFO or
+/// character device is written through, never replaced; a directory, a block
+/// device or a socket in a file's place is refused. Every write holds the
+/// folder's advisory lock (FolderLock) while it runs.
 class DiskFolder : public Folder {
  public:
-  explicit DiskFolder(std::filesystem::path path, WriteFunction write = {});
+  explicit DiskFolder(std::filesystem::path path, WriteFunction write = {}, RenameFunction rename = {});
+  ~DiskFolder() override;
+  DiskFolder(DiskFolder&&) noexcept;
+  DiskFolder& operator=(DiskFolder&&) noexcept;
+
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path path_of(const std::string& name) const { return path_ / name; }
+
+  /// Takes the folder's advisory lock for the rest of this object's life, so
+  /// that a whole build runs while no other holds the folder; `waiting` is
+  /// called when another holder makes it wait. Then removes the temporaries
+  /// that interrupted runs left there. Taking it twice is taking it once.
+  void lock(const std::function<void()>& waiting = {});
 
   bool exists(const std::string& name) const override;
   std::optional<std::string> read(const std::string& name) const override;
   void remove(const std::string& name) override;
   void replace(const std::string& name, std::string_view bytes) override;
   void replace_from(const std::string& name, const ByteSource& source) override;
+  /// Writes every temporary, then renames them all with the interrupting
+  /// signals held back; should a rename fail, the files already renamed get
+  /// their older versions back. Every file must be new or a regular file.
+  void replace_all(const std::vector<FileWrite>& files) override;
 
  private:
+  class Turn;
+
   std::filesystem::path path_;
   WriteFunction write_;
+  RenameFunction rename_;
+  std::unique_ptr<FolderLock> lock_;
 };
 
 /// A folder held in memory: for tests, fuzzing and benchmarks, and for the
@@ -94,6 +124,7 @@ class SplitFolder : public Folder {
   void remove(const std::string& name) override { sources_.remove(name); }
   void replace(const std::string& name, std::string_view bytes) override { outputs_.replace(name, bytes); }
   void replace_from(const std::string& name, const ByteSource& source) override { outputs_.replace_from(name, source); }
+  void replace_all(const std::vector<FileWrite>& files) override { outputs_.replace_all(files); }
 
  private:
   Folder& sources_;

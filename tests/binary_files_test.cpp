@@ -4,10 +4,14 @@
 #include "format/binary_files.h"
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -267,6 +271,41 @@ TEST(WriteBinaryFiles, WithoutCompileFlagOnDiskTheLineImageKeepsItsBytes) {
   EXPECT_EQ(folder.read("Prova_linea.dat"), std::string("\x01\x02\x03", 3));
   EXPECT_EQ(folder.read("Prova_42.sim")->size(), 2958u);
   EXPECT_EQ(folder.read("Prova_42.dat")->size(), 15u * 341);
+}
+
+TEST(WriteBinaryFiles, OnDiskAFailureBeforeTheLastRenameLeavesTheWholeOlderSet) {
+  const std::vector<std::string> names = {"Prova_linea.dat", "Prova_42.sim", "Prova_42.dat"};
+  // A disk that fills up during the track, and a rename of the track that fails.
+  const std::size_t image_and_profile = 20u * 17000 - 36 + 2958;
+  for (const bool failing_rename : {false, true}) {
+    SCOPED_TRACE(failing_rename ? "rename" : "write");
+    test::TempDir dir;
+    for (const auto& name : names) DiskFolder(dir.path()).replace(name, "older build");
+    std::size_t written = 0;
+    int renames = 0;
+    DiskFolder folder(
+        dir.path(),
+        [&](int fd, const char* data, unsigned long size) -> long {
+          if (!failing_rename && written + size > image_and_profile) {
+            errno = ENOSPC;
+            return -1;
+          }
+          written += size;
+          return static_cast<long>(::write(fd, data, size));
+        },
+        [&](const char* from, const char* to) {
+          if (failing_rename && ++renames == 3) {
+            errno = EIO;
+            return -1;
+          }
+          return std::rename(from, to);
+        });
+    EXPECT_THROW(write_binary_files(small_model(1), folder), PlatformFailure);
+    for (const auto& name : names) EXPECT_EQ(folder.read(name), "older build") << name;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    }
+  }
 }
 
 TEST(WriteBinaryFiles, LongerOlderFilesAreReplacedWhole) {

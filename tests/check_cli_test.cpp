@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/folder_lock.h"
+#include "tests/background_program.h"
 #include "tests/doc_blocks.h"
 #include "tests/sha256.h"
 #include "tests/test_support.h"
@@ -146,7 +149,7 @@ TEST_F(CheckCli, AFileThatCannotBeReadIsOneLineAndStatusOne) {
   const Outcome o = run({"check", "Prova_linea.txt", "Prova_42-.txt"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "cannot read 'Prova_42-.txt': No such file\n");
+  EXPECT_EQ(o.err, "cannot read 'Prova_42-.txt': No such file or directory\n");
 }
 
 TEST_F(CheckCli, CompileWarnsOnStandardErrorAndKeepsItsResult) {
@@ -234,6 +237,22 @@ TEST_F(FolderCli, CompileWritesEveryScenarioAsASingleCompileWould) {
   const json j = json::parse(run({"compile", "set", "--out", "out", "--json"}).out);
   EXPECT_EQ(j["scenarios"][1]["diagnostics"][0]["code"], "16");
   EXPECT_EQ(j["errors"], 1);
+}
+
+TEST_F(FolderCli, CompileWaitsWhileAnotherRunHoldsTheOutputFolderThenWritesEveryScenario) {
+  fs::create_directories(dir() / "out");
+  auto held = std::make_unique<FolderLock>(dir() / "out");
+  test::BackgroundProgram build(dir(), {"compile", "set", "--out", "out", "--jobs", "2"});
+  EXPECT_EQ(build.read_line(), "note: set/C_3-.txt has no partner description beside it");
+  EXPECT_EQ(build.read_line(), "note: set/D_linea.txt has no partner description beside it");
+  EXPECT_EQ(build.read_line(), "waiting for another run writing into 'out'");
+  EXPECT_TRUE(fs::is_empty(dir() / "out")) << "nothing is written while the other run holds the folder";
+  held.reset();
+  // The scenarios share the one lock of the run: none of them waits for another.
+  EXPECT_EQ(build.wait(), 3);
+  for (const char* name : {"A_linea.dat", "A_1.sim", "A_1.dat", "B_linea.dat", "B_5.sim", "B_5.dat"}) {
+    EXPECT_TRUE(fs::exists(dir() / "out" / name)) << name;
+  }
 }
 
 TEST_F(FolderCli, AFolderWithoutScenariosIsAUsageError) {

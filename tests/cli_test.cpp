@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <utility>
@@ -20,6 +22,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/folder_lock.h"
+#include "platform/temporaries.h"
+#include "tests/background_program.h"
 #include "tests/program_runner.h"
 #include "tests/sha256.h"
 #include "tests/test_support.h"
@@ -61,6 +66,10 @@ class Cli : public ::testing::Test {
 
   Outcome run(const std::vector<std::string>& args) const {
     return test::run_program(ws(), tmp_.path() / "capture", args);
+  }
+  /// The same with standard output redirected as the shell redirection says.
+  Outcome run_with_output(const std::vector<std::string>& args, const std::string& redirection) const {
+    return test::run_program(ws(), tmp_.path() / "capture", args, redirection);
   }
 
   void put(const std::string& relative, const std::string& bytes) const {
@@ -553,9 +562,10 @@ TEST_F(Cli, OutputsListOnlyTheFilesWrittenBeforeAFailure) {
   EXPECT_EQ(o.status, 1);
   ASSERT_TRUE(json::accept(o.out)) << o.out;
   const json j = json::parse(o.out);
-  EXPECT_EQ(j["outputs"], json({"Prova_linea.dat"}));
+  // The three files are one set: the profile in the way stops it before any is written.
+  EXPECT_EQ(j["outputs"], json::array());
   EXPECT_TRUE(j["fatal"].is_null());
-  EXPECT_EQ(files_in("out"), sorted({"Prova_42.sim", "Prova_linea.dat"}));
+  EXPECT_EQ(files_in("out"), sorted({"Prova_42.sim"}));
   EXPECT_TRUE(fs::is_directory(ws() / "out" / "Prova_42.sim" / "keep"));
 }
 
@@ -590,6 +600,267 @@ TEST_F(Cli, HelpVersionAndUnknownCommands) {
     for (const std::string& text : c.mentions) EXPECT_NE(said.find(text), std::string::npos) << text;
     EXPECT_TRUE(listing().empty()) << "nothing may be written";
   }
+}
+
+// ---- Runs into one folder, interrupted runs ------------------------------------
+
+std::vector<std::string> compile_plain() { return {"compile", kLinePath, kTrainPath, "--out", "out"}; }
+
+/// Names in a workspace folder that look like temporaries (start with a dot).
+std::vector<std::string> hidden_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code missing;
+  for (const auto& e : fs::directory_iterator(dir, missing)) {
+    if (e.path().filename().string()[0] == '.') names.push_back(e.path().filename().string());
+  }
+  return names;
+}
+
+TEST_F(Cli, ABuildWaitsWhileAnotherRunHoldsItsOutputFolder) {
+  put(kLinePath, test::kPlainLine);
+  put(kTrainPath, test::kPlainTrain);
+  fs::create_directories(ws() / "out");
+  auto held = std::make_unique<FolderLock>(ws() / "out");
+  test::BackgroundProgram build(ws(), compile_plain());
+  EXPECT_EQ(build.read_line(), "waiting for another run writing into 'out'");
+  EXPECT_TRUE(files_in("out").empty()) << "nothing is written while the other run holds the folder";
+  held.reset();
+  EXPECT_EQ(build.wait(), 0);
+  EXPECT_EQ(files_in("out"), sorted(binaries("Prova", "42")));
+}
+
+TEST_F(Cli, AnInterruptedRunEndsByItsSignalAndLeavesNoTemporary) {
+  put(kLinePath, test::kPlainLine);
+  put(kTrainPath, test::kPlainTrain);
+  fs::create_directories(ws() / "out");
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    const FolderLock held(ws() / "out");
+    test::BackgroundProgram build(ws(), compile_plain());
+    ASSERT_EQ(build.read_line(), "waiting for another run writing into 'out'");
+    build.signal(signal_number);
+    EXPECT_EQ(build.wait(), 128 + signal_number);  // 130, 143, 129
+    EXPECT_TRUE(files_in("out").empty());
+  }
+}
+
+TEST_F(Cli, ALaterRunRemovesStaleTemporariesOfItsOwnPatternOnly) {
+  put(kLinePath, test::kPlainLine);
+  put(kTrainPath, test::kPlainTrain);
+  // What a killed run leaves: the hidden temporaries of the three files.
+  const std::vector<std::string> stale = {".Prova_linea.dat.scenario_builder-aB3dE9",
+                                          ".Prova_42.sim.scenario_builder-000000",
+                                          ".other.dat.scenario_builder-ZZZZZZ"};
+  const std::vector<std::string> foreign = {".Prova_42.dat.swp", ".Prova_42.dat.scenario_builder-aB3dE", "notes.txt",
+                                            "x.scenario_builder-aB3dE9"};
+  for (const auto& name : stale) put("out/" + name, std::string(20000, 'h'));
+  for (const auto& name : foreign) put("out/" + name, "the author's");
+  ASSERT_EQ(run(compile_plain()).status, 0);
+  for (const auto& name : stale) EXPECT_FALSE(fs::exists(ws() / "out" / name)) << name;
+  for (const auto& name : foreign) EXPECT_EQ(get("out/" + name), "the author's") << name;
+}
+
+/// The three files in `out` come from one build: its line length, as the
+/// profile holds it, gives the sizes of the line image and the track.
+std::string build_of(const std::string& image, const std::string& profile, const std::string& track) {
+  const std::int32_t line_length = le(profile, 84 * 34 + 5, 4);  // entries 0 to 83 hold no text here
+  const std::int64_t route = line_length + 7000;
+  const std::int64_t cells = route / 50 + 1;
+  const bool whole = static_cast<std::int64_t>(image.size()) == 20 * route - 36 &&
+                     static_cast<std::int64_t>(track.size()) == 15 * cells;
+  return whole ? "line of " + std::to_string(line_length) + " m" : "a mixed set";
+}
+
+TEST_F(Cli, ConcurrentBuildsIntoOneFolderLeaveOneWholeSet) {
+  const std::string longer =
+      std::string(test::kPlainLine).replace(std::string(test::kPlainLine).find("10000"), 5, "90000");
+  put("a/Prova_linea.txt", test::kPlainLine);
+  put("b/Prova_linea.txt", longer);
+  put("a/Prova_42-.txt", test::kPlainTrain);
+  put("b/Prova_42-.txt", test::kPlainTrain);
+  std::vector<std::unique_ptr<test::BackgroundProgram>> runs;
+  for (int i = 0; i < 6; ++i) {
+    const std::string from = i % 2 == 0 ? "a/" : "b/";
+    runs.push_back(std::make_unique<test::BackgroundProgram>(
+        ws(), std::vector<std::string>{"compile", from + "Prova_linea.txt", from + "Prova_42-.txt", "--out", "out"}));
+  }
+  for (auto& r : runs) {
+    while (!r->read_line().empty()) {
+    }
+    EXPECT_EQ(r->wait(), 0);
+  }
+  const std::string set = build_of(get("out/Prova_linea.dat"), get("out/Prova_42.sim"), get("out/Prova_42.dat"));
+  EXPECT_TRUE(set == "line of 10000 m" || set == "line of 90000 m") << set;
+  EXPECT_TRUE(hidden_in(ws() / "out").empty());
+}
+
+// ---- Standard output -------------------------------------------------------------
+
+TEST_F(Cli, AReportThatCannotBeWrittenIsAFailure) {
+  put(kLinePath, test::kPlainLine);
+  put(kTrainPath, test::kPlainTrain);
+  ASSERT_EQ(run(compile_plain()).status, 0);
+  const std::vector<std::vector<std::string>> commands = {
+      {"inspect", "--json", "out/Prova_42.sim"},
+      {"inspect", "out/Prova_42.dat", "out/Prova_linea.dat"},
+      {"compile", kLinePath, kTrainPath, "--out", "out", "--json"},
+      {"compile", kLinePath, kTrainPath, "--out", "out"},
+      {"sources", "--out", "fresh", "--force"},
+      {"plot", "Prova", "42", "--dir", "out", "-o", "-"},
+      {"plot", "Prova", "42", "--dir", "out", "-o", "picture.svg"},
+  };
+  struct Destination {
+    const char* redirection;
+    const char* reason;
+  };
+  for (const Destination d :
+       {Destination{">/dev/full", "No space left on device"}, Destination{">&-", "Bad file descriptor"}}) {
+    for (const auto& args : commands) {
+      SCOPED_TRACE(std::string(d.redirection) + " " + args[0] + " " + args[1]);
+      const Outcome o = run_with_output(args, d.redirection);
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.err, std::string("scenario_builder: cannot write to standard output: ") + d.reason + "\n");
+    }
+  }
+}
+
+TEST_F(Cli, AClosedStandardOutputThatIsNotWrittenToIsNoFailure) {
+  put(kLinePath, test::kPlainLine);
+  put(kTrainPath, std::string(test::kPlainTrain)
+                      .insert(std::string(test::kPlainTrain).find("[fine]"),
+                              "segnale, 1050, 1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n"
+                              "segnale, 1050, 1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n"));
+  // A recorded fault speaks on standard error only.
+  const Outcome o = run_with_output(compile_plain(), ">&-");
+  EXPECT_EQ(o.status, 3) << o.err;
+  EXPECT_NE(o.err.find("error 16"), std::string::npos) << o.err;
+  EXPECT_EQ(files_in("out"), sorted(binaries("Prova", "42")));
+}
+
+// ---- Inputs and outputs ------------------------------------------------------------
+
+TEST_F(Cli, AnOutputThatIsAnInputIsAUsageErrorAndNothingIsWritten) {
+  put("in/L.txt", test::kPlainLine);
+  put("in/T.txt", test::kPlainTrain);
+  put("a/T_1.dat", test::kPlainTrain);  // the train saved where the track file goes
+  fs::create_directories(ws() / "b");
+  fs::create_hard_link(ws() / "in/L.txt", ws() / "b/T_1.sim");  // the line under the profile's name
+  fs::create_directories(ws() / "c");
+  fs::create_symlink("../in/L.txt", ws() / "c/T_linea.dat");  // a link where the line image goes
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+  };
+  const std::vector<std::string> identity = {"--line-name", "T", "--train-number", "1"};
+  auto compile = [&](const std::string& line, const std::string& train, const std::string& out, bool json) {
+    std::vector<std::string> args = {"compile", line, train, "--out", out};
+    args.insert(args.end(), identity.begin(), identity.end());
+    if (json) args.push_back("--json");
+    return args;
+  };
+  const Case cases[] = {
+      {compile("in/L.txt", "a/T_1.dat", "a", false), "a/T_1.dat"},
+      {compile("in/L.txt", "a/T_1.dat", "./a/", true), "a/T_1.dat"},
+      {compile("in/L.txt", "in/T.txt", "b", false), "in/L.txt"},
+      {compile("in/L.txt", "in/T.txt", "c", false), "in/L.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[4]);
+    const auto before = listing();
+    const Outcome o = run(c.args);
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(line_count(o.err), 1u) << o.err;
+    EXPECT_NE(o.err.find("would replace the input '" + c.input + "'"), std::string::npos) << o.err;
+    EXPECT_EQ(listing(), before);
+  }
+}
+
+TEST_F(Cli, AnInputThatIsNotARegularFileIsNamedForWhatItIs) {
+  put(kTrainPath, test::kPlainTrain);
+  fs::create_directories(ws() / "in/folder_linea.txt");
+  ASSERT_EQ(::mkfifo((ws() / "in/fifo_linea.txt").c_str(), 0644), 0);  // no writer: must not wait
+  struct Case {
+    std::string line;
+    std::string says;
+  };
+  for (const Case& c :
+       {Case{"in/folder_linea.txt", "is a directory"}, Case{"in/fifo_linea.txt", "is not a regular file (a FIFO)"},
+        Case{"/dev/null", "is not a regular file (a character device)"}}) {
+    const Outcome o = run({"compile", c.line, kTrainPath, "--line-name", "Prova", "--out", "out"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "cannot read '" + c.line + "': " + c.says + "\n");
+    EXPECT_TRUE(files_in("out").empty());
+  }
+}
+
+TEST_F(Cli, SourcesKeepsEditedDescriptionsUnlessForced) {
+  ASSERT_EQ(run({"sources", "--out", "work"}).status, 0);
+  const std::string embedded = get("work/Firenze_Bologna_1536-.txt");
+  put("work/Firenze_Bologna_1536-.txt", "my edits");
+  const Outcome again = run({"sources", "--out", "work"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(again.err,
+            "scenario_builder sources: 'work/Firenze_Bologna_linea.txt' already exists; use --force to replace it\n");
+  EXPECT_EQ(get("work/Firenze_Bologna_1536-.txt"), "my edits");
+
+  fs::remove(ws() / "work/Firenze_Bologna_linea.txt");  // one left is enough to refuse, and nothing is written
+  const Outcome one_left = run({"sources", "--out", "work"});
+  EXPECT_EQ(one_left.status, 1);
+  EXPECT_NE(one_left.err.find("'work/Firenze_Bologna_1536-.txt' already exists"), std::string::npos) << one_left.err;
+  EXPECT_FALSE(fs::exists(ws() / "work/Firenze_Bologna_linea.txt"));
+
+  EXPECT_EQ(run({"sources", "--out", "work", "--force"}).status, 0);
+  EXPECT_EQ(get("work/Firenze_Bologna_1536-.txt"), embedded);
+}
+
+// ---- Texts too long for their record -----------------------------------------------
+
+std::string line_with_board(std::size_t text_length) {
+  return "[generale]\r\nlunghezza percorso,    10000\r\n[cartelli]\r\ncartello_indicatore,  2000,  " +
+         std::string(text_length, 'T') + "\r\n[fine]\r\n";
+}
+
+TEST_F(Cli, ABoardTextTooLongForItsRecordIsAFaultAndTheProfileStaysReadable) {
+  put(kTrainPath, test::kPlainTrain);
+  for (const std::size_t length : {std::size_t{32768}, std::size_t{65536}, std::size_t{70000}}) {
+    SCOPED_TRACE(length);
+    put(kLinePath, line_with_board(length));
+    const Outcome o = run({"compile", kLinePath, kTrainPath, "--out", "out", "--json"});
+    EXPECT_EQ(o.status, 3) << o.err;
+    const json j = json::parse(o.out);
+    EXPECT_EQ(j["error_code"], 25);
+    EXPECT_EQ(j["source"]["line"], 4);
+    const Outcome inspected = run({"inspect", "--json", "out/Prova_42.sim"});
+    ASSERT_EQ(inspected.status, 0) << inspected.err;
+    EXPECT_EQ(json::parse(inspected.out)["files"][0]["indication_boards"], json::array());
+  }
+  put(kLinePath, line_with_board(32767));
+  ASSERT_EQ(run({"compile", kLinePath, kTrainPath, "--out", "out"}).status, 0);
+  const Outcome inspected = run({"inspect", "--json", "out/Prova_42.sim"});
+  ASSERT_EQ(inspected.status, 0) << inspected.err;
+  const json boards = json::parse(inspected.out)["files"][0]["indication_boards"];
+  ASSERT_EQ(boards.size(), 1u);
+  EXPECT_EQ(boards[0]["text"], std::string(32767, 'T'));
+}
+
+// ---- Control characters ------------------------------------------------------------
+
+TEST_F(Cli, ADiagnosticShowsControlBytesOfTheDescriptionEscaped) {
+  put(kLinePath, "[generale]\r\nlunghezza percorso,    10\x1b[2J\x1b]0;pwned\x07\x9d\r\n[fine]\r\n");
+  put(kTrainPath, test::kPlainTrain);
+  const Outcome o = run({"compile", kLinePath, kTrainPath, "--out", "out"});
+  EXPECT_EQ(o.status, 3) << o.err;
+  EXPECT_NE(o.err.find("10\\x1b[2J\\x1b]0;pwned\\x07\\x9d"), std::string::npos) << o.err;
+  // The headline, the quoted line with its caret, the help: no control
+  // character of any kind but the line feeds between them.
+  EXPECT_EQ(std::count_if(o.err.begin(), o.err.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n'; }),
+            0)
+      << o.err;
+  EXPECT_EQ(o.err.find('\x7f'), std::string::npos) << o.err;
+  for (char c1 = '\x80'; c1 != '\xa0'; ++c1) EXPECT_EQ(o.err.find(std::string("\xc2") + c1), std::string::npos) << o.err;
 }
 
 }  // namespace

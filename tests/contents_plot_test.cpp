@@ -15,7 +15,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,6 +29,7 @@
 #include "format/binary_decoder.h"
 #include "format/binary_files.h"
 #include "format/scenario_files.h"
+#include "fuzz/fuzz_harness.h"
 #include "tests/program_runner.h"
 #include "tests/test_support.h"
 #include "text/windows1252.h"
@@ -33,6 +37,7 @@
 #include "views/route_geometry.h"
 #include "views/route_map_svg.h"
 #include "views/route_svg.h"
+#include "views/svg_writer.h"
 #include "views/view_json.h"
 
 namespace sb {
@@ -540,6 +545,545 @@ TEST(RoutePicture, LongestLineStaysSmallAndWellFormed) {
     labels += cls && std::string(cls) == "station-label";
   });
   EXPECT_EQ(labels, 70u);
+}
+
+// ---- What is drawn lies where it belongs ----------------------------------------
+
+/// A box on the page, grown point by point.
+struct Box {
+  double left = std::numeric_limits<double>::infinity();
+  double top = std::numeric_limits<double>::infinity();
+  double right = -std::numeric_limits<double>::infinity();
+  double bottom = -std::numeric_limits<double>::infinity();
+
+  void add(double x, double y) {
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+  void add(const Box& b) {
+    if (b.empty()) return;
+    add(b.left, b.top);
+    add(b.right, b.bottom);
+  }
+  bool empty() const { return left > right; }
+  bool inside(const Box& outer, double slack) const {
+    return empty() || (left >= outer.left - slack && right <= outer.right + slack && top >= outer.top - slack &&
+                       bottom <= outer.bottom + slack);
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const Box& b) {
+  return os << "[" << b.left << ", " << b.top << " to " << b.right << ", " << b.bottom << "]";
+}
+
+double number_attribute(const tinyxml2::XMLElement* e, const char* name) {
+  const char* text = e->Attribute(name);
+  return text ? std::strtod(text, nullptr) : 0.0;
+}
+
+/// The points a path's data passes through: M, L, H, V, Z and arcs, absolute
+/// and relative, as the picture writes them. An arc counts its radius around
+/// its end point, which covers the little discs of the signals.
+Box path_box(const std::string& d) {
+  Box box;
+  double x = 0.0, y = 0.0, start_x = 0.0, start_y = 0.0;
+  char command = 'M';
+  const char* p = d.c_str();
+  auto number = [&p]() {
+    while (*p == ' ' || *p == ',') ++p;
+    char* end = nullptr;
+    const double v = std::strtod(p, &end);
+    p = end;
+    return v;
+  };
+  while (*p != '\0') {
+    while (*p == ' ' || *p == ',') ++p;
+    if (*p == '\0') break;
+    if (std::isalpha(static_cast<unsigned char>(*p))) command = *p++;
+    const bool relative = std::islower(static_cast<unsigned char>(command));
+    switch (std::toupper(static_cast<unsigned char>(command))) {
+      case 'M':
+      case 'L': {
+        const double a = number(), b = number();
+        x = relative ? x + a : a;
+        y = relative ? y + b : b;
+        if (std::toupper(static_cast<unsigned char>(command)) == 'M') {
+          start_x = x;
+          start_y = y;
+          command = relative ? 'l' : 'L';  // pairs after a move are lines
+        }
+        break;
+      }
+      case 'H': x = relative ? x + number() : number(); break;
+      case 'V': y = relative ? y + number() : number(); break;
+      case 'A': {
+        // The picture draws circular arcs only: the whole circle bounds the arc,
+        // for either of the two centres its end points allow.
+        const double r = number();
+        number(), number(), number(), number();
+        const double a = number(), b = number();
+        const double to_x = relative ? x + a : a;
+        const double to_y = relative ? y + b : b;
+        const double half = std::hypot(to_x - x, to_y - y) / 2.0;
+        const double off = half > 0.0 ? std::sqrt(std::max(0.0, r * r - half * half)) / (2.0 * half) : 0.0;
+        for (const double side : {-1.0, 1.0}) {
+          const double cx = (x + to_x) / 2.0 - side * off * (to_y - y);
+          const double cy = (y + to_y) / 2.0 + side * off * (to_x - x);
+          box.add(cx - r, cy - r);
+          box.add(cx + r, cy + r);
+        }
+        x = to_x;
+        y = to_y;
+        break;
+      }
+      case 'Z':
+        x = start_x;
+        y = start_y;
+        break;
+      default: ADD_FAILURE() << "path command " << command << " in " << d; return box;
+    }
+    box.add(x, y);
+  }
+  return box;
+}
+
+/// The box of one element on its own (a text is its anchor point).
+Box element_box(const tinyxml2::XMLElement* e) {
+  const std::string name = e->Name();
+  Box box;
+  if (name == "rect" &&
+      std::string(e->Attribute("width") ? e->Attribute("width") : "").find('%') == std::string::npos) {
+    box.add(number_attribute(e, "x"), number_attribute(e, "y"));
+    box.add(number_attribute(e, "x") + number_attribute(e, "width"),
+            number_attribute(e, "y") + number_attribute(e, "height"));
+  } else if (name == "circle") {
+    const double r = number_attribute(e, "r");
+    box.add(number_attribute(e, "cx") - r, number_attribute(e, "cy") - r);
+    box.add(number_attribute(e, "cx") + r, number_attribute(e, "cy") + r);
+  } else if (name == "line") {
+    box.add(number_attribute(e, "x1"), number_attribute(e, "y1"));
+    box.add(number_attribute(e, "x2"), number_attribute(e, "y2"));
+  } else if (name == "polyline") {
+    std::istringstream points(e->Attribute("points"));
+    double px = 0.0, py = 0.0;
+    char comma = 0;
+    while (points >> px >> comma >> py) box.add(px, py);
+  } else if (name == "path") {
+    box.add(path_box(e->Attribute("d") ? e->Attribute("d") : ""));
+  } else if (name == "text") {
+    box.add(number_attribute(e, "x"), number_attribute(e, "y"));
+  }
+  return box;
+}
+
+/// The box of an element and everything inside it.
+Box subtree_box(const tinyxml2::XMLElement* e) {
+  Box box = element_box(e);
+  collect(e->FirstChildElement(), [&box](const tinyxml2::XMLElement* child) { box.add(element_box(child)); });
+  return box;
+}
+
+/// Each panel of the picture and what must stay inside it.
+struct PanelRule {
+  std::vector<std::string> ids;  ///< drawn elements (with everything inside them)
+  std::string panel;             ///< the frame they belong in
+};
+
+/// Checks a whole picture: the page, the three framed panels, the lanes
+/// between the speed panel and the distance axis, the legend below.
+void expect_everything_inside_its_panel(const std::string& svg) {
+  tinyxml2::XMLDocument doc;
+  ASSERT_EQ(doc.Parse(svg.c_str(), svg.size()), tinyxml2::XML_SUCCESS);
+  const tinyxml2::XMLElement* root = doc.RootElement();
+  Box page;
+  page.add(0.0, 0.0);
+  page.add(number_attribute(root, "width"), number_attribute(root, "height"));
+  collect(root->FirstChildElement(), [&](const tinyxml2::XMLElement* e) {
+    EXPECT_TRUE(element_box(e).inside(page, 0.0)) << e->Name() << " " << element_box(e) << " off the page " << page;
+  });
+
+  const auto frame = [&](const char* id) {
+    const auto* e = find_by_id(root, id);
+    EXPECT_NE(e, nullptr) << id;
+    return e ? element_box(e) : Box{};
+  };
+  const PanelRule rules[] = {
+      {{"route", "map-stations"}, "map-frame"},
+      {{"elevation", "elevation-area", "mountain-shading"}, "elevation-frame"},
+      {{"speed-limit", "slowdown-speeds"}, "speed-frame"},
+  };
+  for (const PanelRule& rule : rules) {
+    const Box panel = frame(rule.panel.c_str());
+    for (const std::string& id : rule.ids) {
+      const auto* e = find_by_id(root, id);
+      if (e == nullptr) continue;  // nothing of that kind in this scenario
+      // The slowdown speeds write their number just above their line.
+      const auto* line = id == "slowdown-speeds" ? e->FirstChildElement("path") : e;
+      if (line == nullptr) continue;
+      const Box drawn = line == e ? subtree_box(e) : element_box(line);
+      EXPECT_TRUE(drawn.inside(panel, 0.0)) << id << " " << drawn << " outside " << rule.panel << " " << panel;
+    }
+  }
+
+  // The lanes: below the speed panel, above the distance axis, across the plot.
+  const Box speed = frame("speed-frame");
+  const auto* axis_group = find_by_id(root, "distance-axis");
+  ASSERT_NE(axis_group, nullptr);
+  double axis_y = 0.0;
+  collect(axis_group->FirstChildElement(), [&](const tinyxml2::XMLElement* e) {
+    if (e->Attribute("stroke", "#333")) axis_y = path_box(e->Attribute("d")).top;
+  });
+  Box lanes;
+  lanes.add(speed.left, speed.bottom);
+  lanes.add(speed.right, axis_y);
+  for (const char* id :
+       {"signals", "slowdown-warnings", "slowdown-starts", "slowdown-ends", "abbattimento-points", "speed-boards",
+        "indication-boards", "mountain-kind-1", "mountain-kind-2", "mountain-kind-3"}) {
+    const auto* e = find_by_id(root, id);
+    if (e == nullptr) continue;
+    // A marker is centred on its cell: half a marker may stand past either end.
+    EXPECT_TRUE(subtree_box(e).inside(lanes, 5.0)) << id << " " << subtree_box(e) << " outside the lanes " << lanes;
+  }
+  const auto* legend = find_by_id(root, "legend");
+  ASSERT_NE(legend, nullptr);
+  EXPECT_GT(subtree_box(legend).top, axis_y) << "the legend lies below the distance axis";
+  EXPECT_TRUE(subtree_box(legend).inside(page, 0.0));
+}
+
+TEST_F(EmbeddedScenario, EveryDrawnElementLiesInsideItsPanel) { expect_everything_inside_its_panel(svg_); }
+
+TEST(RoutePicture, OnTheLongestLineEveryDrawnElementLiesInsideItsPanel) {
+  expect_everything_inside_its_panel(render_route_svg(longest_line()));
+}
+
+TEST(RoutePicture, ABoxCheckFindsARouteOutsideItsFrame) {
+  // The check itself must be able to fail.
+  const std::string svg = std::string("<svg width=\"100\" height=\"100\"><rect id=\"map-frame\" x=\"10\" y=\"10\" ") +
+                          "width=\"50\" height=\"50\"/><polyline id=\"route\" points=\"20,20 70,30\"/></svg>";
+  tinyxml2::XMLDocument doc;
+  ASSERT_EQ(doc.Parse(svg.c_str()), tinyxml2::XML_SUCCESS);
+  const Box frame = element_box(find_by_id(doc.RootElement(), "map-frame"));
+  EXPECT_FALSE(subtree_box(find_by_id(doc.RootElement(), "route")).inside(frame, 0.0));
+  EXPECT_TRUE(path_box("M1,2h4v10h-4z").inside(Box{1, 2, 5, 12}, 0.0));
+  EXPECT_FALSE(path_box("M1,2a3.5,3.5 0 1,0 7,0").inside(Box{1, 2, 8, 2}, 0.0));
+}
+
+/// The part of a marker's path data after its first move: its shape.
+std::string marker_shape(const char* d) {
+  const std::string text = d ? d : "";
+  const std::size_t shape = text.find_first_of("aAlLhHvV");
+  const std::size_t next = text.find('M', 1);
+  return shape == std::string::npos ? ""
+                                    : text.substr(shape, next == std::string::npos ? std::string::npos : next - shape);
+}
+
+TEST_F(EmbeddedScenario, TheLegendShowsASymbolForEveryMarkerKindDrawn) {
+  tinyxml2::XMLDocument doc;
+  ASSERT_EQ(doc.Parse(svg_.c_str(), svg_.size()), tinyxml2::XML_SUCCESS);
+  const auto* legend = find_by_id(doc.RootElement(), "legend");
+  ASSERT_NE(legend, nullptr);
+  std::vector<const tinyxml2::XMLElement*> symbols;
+  collect(legend->FirstChildElement(), [&](const tinyxml2::XMLElement* e) {
+    if (std::string(e->Name()) != "text") symbols.push_back(e);
+  });
+  std::size_t kinds = 0;
+  for (const char* id :
+       {"signals", "slowdown-warnings", "slowdown-starts", "slowdown-ends", "abbattimento-points", "speed-boards",
+        "indication-boards", "mountain-kind-1", "mountain-kind-2", "mountain-kind-3"}) {
+    const auto* drawn = find_by_id(doc.RootElement(), id);
+    if (drawn == nullptr) continue;
+    ++kinds;
+    const bool band = std::string(drawn->Name()) == "path" && std::string(id).rfind("mountain", 0) == 0;
+    const bool shown = std::any_of(symbols.begin(), symbols.end(), [&](const tinyxml2::XMLElement* s) {
+      if (!s->Attribute("fill", drawn->Attribute("fill"))) return false;
+      if (band) return std::string(s->Name()) == "rect";
+      return std::string(s->Name()) == "path" && marker_shape(s->Attribute("d")) == marker_shape(drawn->Attribute("d"));
+    });
+    EXPECT_TRUE(shown) << "no symbol in the legend for " << id;
+  }
+  EXPECT_GE(kinds, 8u) << "the embedded scenario draws at least eight kinds";
+}
+
+TEST_F(EmbeddedScenario, ThePictureAndItsMapHaveABackground) {
+  tinyxml2::XMLDocument doc;
+  ASSERT_EQ(doc.Parse(svg_.c_str(), svg_.size()), tinyxml2::XML_SUCCESS);
+  const tinyxml2::XMLElement* first = doc.RootElement()->FirstChildElement();
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first->Name(), "rect");
+  EXPECT_STREQ(first->Attribute("width"), "100%");
+  EXPECT_STREQ(first->Attribute("height"), "100%");
+  ASSERT_NE(first->Attribute("fill"), nullptr);
+  EXPECT_STRNE(first->Attribute("fill"), "none");
+  const auto* map = find_by_id(doc.RootElement(), "map-frame");
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(map->Attribute("fill"), nullptr);
+  EXPECT_STRNE(map->Attribute("fill"), "none");
+  EXPECT_EQ(map->PreviousSiblingElement(), nullptr) << "the map's background comes before what the map draws";
+}
+
+// ---- What inspect states matches the file --------------------------------------
+
+/// The numbers of `text` in order, as they are written there.
+std::vector<long long> numbers_in(const std::string& text) {
+  std::vector<long long> numbers;
+  for (std::size_t i = 0; i < text.size();) {
+    if (std::isdigit(static_cast<unsigned char>(text[i]))) {
+      std::size_t end = i;
+      while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+      numbers.push_back(std::stoll(text.substr(i, end - i)));
+      i = end;
+    } else {
+      ++i;
+    }
+  }
+  return numbers;
+}
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+/// Points in a line image, counted from its tags alone.
+long long points_from_tags(const std::string& bytes) {
+  long long values = 0;
+  for (std::size_t at = 0; at + 2 <= bytes.size(); ++values) {
+    const int tag = static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+    at += tag == 5 ? 10 : (tag == 2 ? 4 : 2);
+  }
+  return values / 2;
+}
+
+TEST_F(EmbeddedScenario, InspectStatesTheRangesOfTheFile) {
+  const Outcome image = run({"inspect", kImage});
+  ASSERT_EQ(image.status, 0) << image.err;
+  const long long points = points_from_tags(slurp(ws() / kImage));
+  EXPECT_EQ(first_line(image.out), std::string(kImage) + ": line image, " + std::to_string(points) + " points (0 to " +
+                                       std::to_string(points - 1) + "), " + std::to_string(points - 2) +
+                                       " of them drawn");
+
+  const Outcome track = run({"inspect", kTrack});
+  ASSERT_EQ(track.status, 0) << track.err;
+  const long long cells = static_cast<long long>(fs::file_size(ws() / kTrack) / 15);
+  EXPECT_EQ(numbers_in(first_line(track.out.substr(track.out.find(": track")))),
+            (std::vector<long long>{cells, 0, cells - 1, 0, (cells - 1) * 50}));
+  // Every profile's runs cover the cells from 0 to the last, each starting
+  // right after the one before, in cells and in metres.
+  std::istringstream lines(track.out);
+  std::string line;
+  long long next = -1;
+  int profiles = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("  cells ", 0) != 0) {
+      if (next >= 0) {
+        EXPECT_EQ(next, cells) << "a profile ends before the last cell";
+      }
+      next = -1;
+      continue;
+    }
+    const std::vector<long long> n = numbers_in(line);
+    ASSERT_GE(n.size(), 4u) << line;
+    if (next < 0) {
+      next = 0;
+      ++profiles;
+    }
+    EXPECT_EQ(n[0], next) << line;
+    EXPECT_GE(n[1], n[0]) << line;
+    EXPECT_EQ(n[2], n[0] * 50) << line;
+    EXPECT_EQ(n[3], (n[1] + 1) * 50) << line;
+    next = n[1] + 1;
+  }
+  if (next >= 0) {
+    EXPECT_EQ(next, cells);
+  }
+  EXPECT_EQ(profiles, 4);
+
+  const Outcome profile = run({"inspect", kProfile});
+  ASSERT_EQ(profile.status, 0) << profile.err;
+  const std::size_t table = profile.out.find("\nstations\n");
+  const std::size_t boards = profile.out.find("\nindication boards\n");
+  ASSERT_NE(table, std::string::npos);
+  ASSERT_NE(boards, std::string::npos);
+  const std::string stations = profile.out.substr(table, boards - table);
+  EXPECT_EQ(std::count(stations.begin(), stations.end(), '\n'), 3 + 16) << stations;  // blank, title, heading
+  const std::string board_lines = profile.out.substr(boards);
+  EXPECT_EQ(std::count(board_lines.begin(), board_lines.end(), '\n'), 2 + 3) << board_lines;
+}
+
+// ---- Hostile files and places ------------------------------------------------------
+
+/// The embedded files under another name, with bytes of the line image changed.
+void copy_scenario(const fs::path& ws, const std::string& name, std::size_t at = 0, const std::string& bytes = "") {
+  std::string image = slurp(ws / kImage);
+  image.replace(at, bytes.size(), bytes);
+  std::ofstream(ws / (name + "_linea.dat"), std::ios::binary) << image;
+  fs::copy_file(ws / kProfile, ws / (name + "_1.sim"), fs::copy_options::overwrite_existing);
+  fs::copy_file(ws / kTrack, ws / (name + "_1.dat"), fs::copy_options::overwrite_existing);
+}
+
+std::string double_bytes(double v) {
+  std::string bytes(8, '\0');
+  std::memcpy(bytes.data(), &v, 8);
+  return bytes;
+}
+
+TEST_F(EmbeddedScenario, PlotRefusesACoordinateNoRouteReaches) {
+  const std::size_t half = fs::file_size(ws() / kImage) / 2;  // the x values, then the y values, of equal kinds
+  struct Case {
+    const char* label;
+    std::size_t value_at;  // offset of the double
+    double value;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"huge x", 10, 1e300, "x of point 2), found 1e+300"},
+      {"not a number", 20, std::nan(""), "x of point 3), found nan"},
+      {"infinite y", half + 20, -std::numeric_limits<double>::infinity(), "y of point 3), found -inf"},
+      {"just beyond", half + 10, 1000000000.5, "y of point 2), found 1000000000.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    copy_scenario(ws(), "Bad", c.value_at, double_bytes(c.value));
+    const Outcome o = run({"plot", "Bad", "1"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "./Bad_linea.dat: at offset " + std::to_string(c.value_at) +
+                         ": expected a coordinate within 1000000000 m of the start (" + c.says + "\n");
+    EXPECT_FALSE(fs::exists(ws() / "Bad_1.svg"));
+  }
+  // The farthest a route may reach is still drawn.
+  copy_scenario(ws(), "Far", 10, double_bytes(-1e9));
+  const Outcome far = run({"plot", "Far", "1", "-o", "-"});
+  EXPECT_EQ(far.status, 0) << far.err;
+  fuzz::Faults faults;
+  fuzz::detail::check_picture(faults, far.out);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+}
+
+TEST(SvgNumber, EveryFiniteValueIsWrittenWholeAndReadsBack) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  for (const Case& c : {Case{12.5, "12.5"}, Case{3.0, "3"}, Case{-0.4, "-0.4"}, Case{-0.04, "0"}, Case{0.05, "0.1"},
+                        Case{1e9, "1000000000"}, Case{std::nan(""), "0"}, Case{HUGE_VAL, "0"}}) {
+    EXPECT_EQ(svg_number(c.value), c.text) << c.value;
+  }
+  for (const double v : {1e300, -1e300, 1e308, std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                         0x1p53 + 2.0, 123456789012345.6}) {
+    const std::string text = svg_number(v);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find_first_not_of("-0123456789."), std::string::npos) << text;
+    EXPECT_LE(text.size(), 312u);
+    EXPECT_NEAR(std::strtod(text.c_str(), nullptr), v, std::abs(v) * 1e-15 + 0.05) << text;
+    EXPECT_EQ(svg_number(v), text) << "the same every time";
+  }
+}
+
+TEST_F(EmbeddedScenario, PlotToStandardOutputWritesThePictureThere) {
+  const Outcome o = run({"plot", "Firenze_Bologna", "1536", "-o", "-"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out, svg_);
+  EXPECT_FALSE(fs::exists(ws() / "-"));
+}
+
+TEST_F(EmbeddedScenario, PlotNeverReplacesASpecialFile) {
+  // A link to this run's own standard output: the picture goes there.
+  fs::create_symlink("/dev/stdout", ws() / "out.svg");
+  const Outcome through_link = run({"plot", "Firenze_Bologna", "1536", "-o", "out.svg"});
+  EXPECT_EQ(through_link.status, 0) << through_link.err;
+  EXPECT_EQ(through_link.out, svg_);
+  EXPECT_TRUE(fs::is_symlink(ws() / "out.svg"));
+  EXPECT_EQ(fs::read_symlink(ws() / "out.svg"), "/dev/stdout");
+  fs::remove(ws() / "out.svg");
+
+  ASSERT_EQ(::mkfifo((ws() / "pipe.svg").c_str(), 0644), 0);  // nobody reads it
+  const Outcome fifo = run({"plot", "Firenze_Bologna", "1536", "-o", "pipe.svg"});
+  EXPECT_EQ(fifo.status, 1);
+  EXPECT_EQ(fifo.err, "cannot write './pipe.svg': no process is reading the FIFO\n");
+  EXPECT_TRUE(fs::is_fifo(ws() / "pipe.svg"));
+  fs::remove(ws() / "pipe.svg");
+
+  fs::create_directory(ws() / "folder.svg");
+  const Outcome folder = run({"plot", "Firenze_Bologna", "1536", "-o", "folder.svg"});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.err, "cannot write './folder.svg': is a directory\n");
+  fs::remove(ws() / "folder.svg");
+
+  if (::mknod((ws() / "null.svg").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
+    const Outcome device = run({"plot", "Firenze_Bologna", "1536", "-o", "null.svg"});
+    EXPECT_EQ(device.status, 0) << device.err;
+    EXPECT_TRUE(fs::is_character_file(ws() / "null.svg"));
+    fs::remove(ws() / "null.svg");
+  }
+}
+
+TEST_F(EmbeddedScenario, PlotRefusesToDrawOverOneOfItsInputs) {
+  const std::string track = slurp(ws() / kTrack);
+  for (const char* target : {kTrack, "./Firenze_Bologna_linea.dat"}) {
+    const Outcome o = run({"plot", "Firenze_Bologna", "1536", "-o", target});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("is one of the files it draws"), std::string::npos) << o.err;
+  }
+  EXPECT_EQ(slurp(ws() / kTrack), track);
+  EXPECT_EQ(fs::file_size(ws() / kImage), 2079964u);
+}
+
+TEST_F(EmbeddedScenario, InspectAndPlotReadOnlyRegularFilesAndNoMoreThanTheirKindHolds) {
+  copy_scenario(ws(), "fifo");
+  fs::remove(ws() / "fifo_1.dat");
+  ASSERT_EQ(::mkfifo((ws() / "fifo_1.dat").c_str(), 0644), 0);  // no writer: must not wait for one
+  fs::create_directory(ws() / "folder.sim");
+  std::ofstream(ws() / "huge.dat").close();
+  fs::resize_file(ws() / "huge.dat", std::uintmax_t{1} << 40);  // sparse
+  std::ofstream(ws() / "big_linea.dat").close();
+  fs::resize_file(ws() / "big_linea.dat", 2 * 1007001 * 10 + 1);
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"inspect", "--kind", "track", "/dev/zero"},
+       "cannot read '/dev/zero': is not a regular file (a character device)"},
+      {{"inspect", "fifo_1.dat"}, "cannot read 'fifo_1.dat': is not a regular file (a FIFO)"},
+      {{"inspect", "folder.sim"}, "cannot read 'folder.sim': is a directory"},
+      {{"inspect", "huge.dat"},
+       "cannot read 'huge.dat': holds 1099511627776 bytes, more than the 302115 bytes of the largest track file"},
+      {{"inspect", "big_linea.dat"},
+       "cannot read 'big_linea.dat': holds 20140021 bytes, more than the 20140020 bytes of the largest line-image "
+       "file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Outcome o = run(c.args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, c.err + "\n");
+  }
+  const Outcome plot = run({"plot", "fifo", "1"});
+  EXPECT_EQ(plot.status, 1);
+  EXPECT_EQ(plot.err, "cannot read './fifo_1.dat': is not a regular file (a FIFO)\n");
+}
+
+TEST_F(EmbeddedScenario, InspectShowsTheControlCharactersOfATextEscaped) {
+  ScenarioHeader header = decode_profile(slurp(ws() / kProfile), kProfile);
+  header[1].text = "FIRENZE\x1b]0;owned\x07";
+  header[2].text = "\x1b[2J\x1b[HRIFREDI\x9d\x7f\ttab";
+  header[80].text = "(VIADOTTO)\r(FALSO)";
+  std::ofstream(ws() / "ctl.sim", std::ios::binary) << encode_profile(header);
+  const Outcome o = run({"inspect", "ctl.sim"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(std::count_if(o.out.begin(), o.out.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n'; }),
+            0);
+  EXPECT_EQ(o.out.find("\xc2\x9d"), std::string::npos) << "no C1 control either";
+  EXPECT_NE(o.out.find("FIRENZE\\x1b]0;owned\\x07"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("\\x1b[2J\\x1b[HRIFREDI\\x9d\\x7f\\x09tab"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("(VIADOTTO)\\x0d(FALSO)"), std::string::npos) << o.out;
+  // JSON keeps the text exact: its own escapes already make it safe.
+  const Outcome j = run({"inspect", "--json", "ctl.sim"});
+  ASSERT_EQ(j.status, 0) << j.err;
+  EXPECT_EQ(json::parse(j.out)["files"][0]["stations"][0]["name"], "FIRENZE\x1b]0;owned\x07");
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/folder_lock.h"
+#include "tests/background_program.h"
 #include "tests/sha256.h"
 #include "tests/test_support.h"
 
@@ -79,9 +81,10 @@ class DefaultBuild : public ::testing::Test {
   fs::path stderr_file() const { return dir_.path() / "stderr.txt"; }
 
   /// Runs the copy with no arguments; returns its exit status (-1 if it did not exit).
-  int run() {
+  /// `standard_output` redirects standard output (default: /dev/null).
+  int run(const std::string& standard_output = ">/dev/null") {
     const std::string command =
-        "'" + (bin() / kProgram).string() + "' </dev/null >/dev/null 2>'" + stderr_file().string() + "'";
+        "'" + (bin() / kProgram).string() + "' </dev/null " + standard_output + " 2>'" + stderr_file().string() + "'";
     const int raw = std::system(command.c_str());
     return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   }
@@ -187,6 +190,34 @@ TEST_F(DefaultBuild, ReadOnlyFolderEndsTheRunNamingTheFirstFile) {
   EXPECT_EQ(lines[0], "Attendere");
   EXPECT_NE(lines[1].find("Firenze_Bologna_linea.txt"), std::string::npos) << lines[1];
   EXPECT_TRUE(outputs().empty());
+}
+
+TEST_F(DefaultBuild, WaitsWhileAnotherRunHoldsItsFolder) {
+  auto held = std::make_unique<FolderLock>(bin());
+  test::BackgroundProgram build(bin(), {}, bin() / kProgram);
+  EXPECT_EQ(build.read_line(), "waiting for another run writing into '" + bin().string() + "'");
+  EXPECT_TRUE(outputs().empty()) << "nothing is written while the other run holds the folder";
+  held.reset();
+  EXPECT_EQ(build.read_line(), "Attendere");
+  EXPECT_EQ(build.wait(), 0);
+  EXPECT_EQ(outputs().size(), 6u);
+}
+
+TEST_F(DefaultBuild, ClosedStandardOutputIsNoFailureWhenNothingIsWrittenThere) {
+  EXPECT_EQ(run(">&-"), 0) << standard_error();
+  EXPECT_EQ(standard_error(), "Attendere\n");
+  EXPECT_EQ(outputs().size(), 6u);
+}
+
+TEST_F(DefaultBuild, StaleTemporariesOfAKilledRunAreRemoved) {
+  const std::string stale = ".Firenze_Bologna_linea.dat.scenario_builder-k1LLed";
+  std::ofstream(bin() / stale) << std::string(100000, 'h');
+  std::ofstream(bin() / ".keep.me") << "mine";
+  ASSERT_EQ(run(), 0) << standard_error();
+  const auto files = outputs();
+  EXPECT_EQ(files.count(stale), 0u);
+  EXPECT_EQ(files.at(".keep.me"), "mine");
+  EXPECT_EQ(files.size(), 7u);
 }
 
 }  // namespace

@@ -3,10 +3,17 @@
 
 #include "driver/form1.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/test_support.h"
 
 namespace sb {
 namespace {
@@ -98,6 +105,32 @@ TEST(Form1, FailedWriteEndsTheRunAndKeepsEarlierFiles) {
   EXPECT_TRUE(folder.exists(kId.notes_file()));
   EXPECT_FALSE(folder.exists(kId.train_card_file()));
   for (const auto& name : binary_files()) EXPECT_FALSE(folder.exists(name)) << name;
+}
+
+TEST(Form1, OnDiskAFailedRenameLeavesTheOlderBinaryFilesAsASet) {
+  test::TempDir dir;
+  for (const auto& name : binary_files()) std::ofstream(dir.path() / name) << "older build";
+  // Five texts are renamed into place first; the eighth rename is the track's.
+  int renames = 0;
+  DiskFolder folder(dir.path(), {}, [&renames](const char* from, const char* to) {
+    if (++renames == 8) {
+      errno = EIO;
+      return -1;
+    }
+    return std::rename(from, to);
+  });
+  RecordingPlatform platform;
+  Form1 form(platform, folder);
+  EXPECT_EQ(form.Form_Load(), kExitFatal);
+  EXPECT_EQ(platform.shown.back(),
+            "report:cannot write '" + (dir.path() / kId.track_file()).string() + "': " + std::strerror(EIO));
+  for (const auto& name : binary_files()) {
+    std::ifstream in(dir.path() / name);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "older build") << name;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+  }
 }
 
 }  // namespace

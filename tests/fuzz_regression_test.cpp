@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fuzz/decompile_harness.h"
 #include "fuzz/fuzz_harness.h"
 
 namespace sb {
@@ -30,6 +31,8 @@ const std::map<std::string, TargetRun>& targets() {
       {"fuzz_train_description", fuzz::run_train_description},
       {"fuzz_compile_step", fuzz::run_compile_step},
       {"fuzz_decoder", fuzz::run_decoder},
+      {"fuzz_decompile", fuzz::run_decompile},
+      {"fuzz_picture", fuzz::run_picture},
   };
   return runs;
 }
@@ -79,7 +82,7 @@ TEST_P(FuzzReplay, EveryKeptInputKeepsEveryProperty) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          ::testing::Values("fuzz_field_reader", "fuzz_line_description", "fuzz_train_description",
-                                           "fuzz_compile_step", "fuzz_decoder"),
+                                           "fuzz_compile_step", "fuzz_decoder", "fuzz_decompile", "fuzz_picture"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param.substr(5); });
 
 // A misplaced folder would make the replay above pass on nothing.
@@ -178,11 +181,46 @@ TEST(FuzzHarness, CompileStepInputSplitsAtTheFirstZeroByteElseAtTheMarker) {
 
 TEST(FuzzHarness, ATextTooLongForTheProfileIsNoFault) {
   // A quote never closed runs to the end of the file: the board text is longer
-  // than the 16-bit length the profile can hold, which the format allows.
+  // than the 16-bit length the profile can hold, which the parser refuses as it
+  // reads it; the files written then read back.
   const std::string line = "[generale]\r\nlunghezza percorso, 10000\r\n[cartelli]\r\ncartello_indicatore, 1000, \"" +
                            std::string(70000, 'x');
   const std::string train = "[generale]\r\nvelocita, 0, 100\r\n[fine]\r\n";
   EXPECT_EQ(joined(fuzz::run_compile_step(line + '\0' + train)), "");
+}
+
+TEST(FuzzHarness, AHeaderTextLongerThanItsRecordIsReported) {
+  ScenarioModel m = fuzz::detail::fresh_model();
+  m.header[80].text = std::string(kLongestText + 1, 'x');
+  MemoryFolder folder;
+  fuzz::Faults faults;
+  fuzz::detail::check_parsed(faults, m, folder, false, false);
+  EXPECT_NE(joined(faults).find("header entry 80 holds a text of 32768 bytes"), std::string::npos) << joined(faults);
+}
+
+TEST(FuzzHarness, APictureWithABadNumberIsReported) {
+  struct Case {
+    std::string attributes;
+    std::string text;
+    bool broken;
+  };
+  const Case cases[] = {
+      {"x=\"1\" y=\"-2.5\"", "2 km", false},
+      {"x=\"1e+300\" y=\"0\"", "2 km", true},
+      {"x=\"12.25\" y=\"0\"", "2 km", true},
+      {"x=\"1\" y=\"-\"", "2 km", true},
+      {"x=\"1\" y=\"0\"", "9999999999999999999999999 km", true},
+      {"x=\"1\" y=\"0\"", "2\x01 km", true},
+      {"x=\"1\" y=\"0\"", "2 \xEF\xBF\xBD km", true},  // U+FFFD: not a text the picture writes
+      {"x=\"1\" y=\"0\"", "2 \xE0\x6C km", true},      // not UTF-8
+  };
+  for (const Case& c : cases) {
+    const std::string svg = "<?xml version=\"1.0\"?>\n<svg width=\"10\" height=\"5.5\">\n<text " + c.attributes + ">" +
+                            c.text + "</text>\n</svg>\n";
+    fuzz::Faults faults;
+    fuzz::detail::check_picture(faults, svg);
+    EXPECT_EQ(!faults.empty(), c.broken) << svg << joined(faults);
+  }
 }
 
 }  // namespace

@@ -27,9 +27,11 @@ const std::map<std::string, std::set<std::string>>& may_use() {
       {"source", {"platform", "text", "model"}},
       {"documents", {"platform", "text", "model", "source"}},
       {"compiler", {"platform", "text", "model", "format"}},
-      {"views", {"platform", "text", "model", "format", "compiler"}},
-      {"driver", {"platform", "text", "model", "format", "source", "documents", "compiler", "views"}},
-      {"cli", {"platform", "text", "model", "format", "source", "documents", "compiler", "views", "driver"}},
+      {"decompiler", {"platform", "text", "model", "format", "compiler"}},
+      {"views", {"platform", "text", "model", "format", "compiler", "decompiler"}},
+      {"driver", {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "views"}},
+      {"cli",
+       {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "views", "driver"}},
   };
   return table;
 }

@@ -465,6 +465,27 @@ TEST(LineBody, EveryMatchingKeywordActs) {
   EXPECT_EQ(p.model.grid.x[200].value, 0.0);
 }
 
+TEST(LineBody, ABoardTextTooLongForItsRecordIsARunTimeFailureAndNothingOfTheBoardIsStored) {
+  for (const std::size_t length : {kLongestText + 1, std::size_t{65536}}) {
+    SCOPED_TRACE(length);
+    const std::string line =
+        kHead + lines({"cartello_indicatore, 1000, " + std::string(length, 'T'), "pendenza, 500, 1", "[fine]"});
+    const test::Parsed p = parse(line.c_str(), kPlainTrain);
+    EXPECT_EQ(p.model.error_code, kRunTimeFailure);
+    EXPECT_EQ(p.model.fault_source.line, 4);
+    EXPECT_EQ(p.model.cell(21).type, kEmptyCell);
+    EXPECT_EQ(p.model.header[80].text, "");
+    for (const HeaderEntry& e : p.model.header) EXPECT_LE(e.text.size(), kLongestText);
+  }
+  // The longest text is kept whole, and so is a quoted one.
+  for (const std::string& field : {std::string(kLongestText, 'T'), '"' + std::string(kLongestText, 'T') + '"'}) {
+    const std::string line = kHead + lines({"cartello_indicatore, 1000, " + field, "[fine]"});
+    const test::Parsed p = parse(line.c_str(), kPlainTrain);
+    EXPECT_EQ(p.model.error_code, 0);
+    EXPECT_EQ(p.model.header[80].text, std::string(kLongestText, 'T'));
+  }
+}
+
 TEST(LineBody, BoardTextKeepsInnerBlanksAndIsCutAtAComma) {
   const std::string line = kHead + lines({"cartello_indicatore,  1000,   (A  B)(C   )",
                                           "cartello_indicatore, 2000, UNO, pendenza, 0, 5", "[fine]"});

@@ -446,6 +446,32 @@ TEST(PostPass, ExitSearchAfterAWalkStoppedAtTheEndLooksAtTheLastCell) {
   EXPECT_EQ(m.error_position, kSmallU * 50);
 }
 
+TEST(PostPass, AWalkMeetsAnEndOnTheLastCellWithoutAFault) {
+  // The walk reaches cell U and finds the slowdown end there: it has not left
+  // the track, so nothing is recorded. Ends one and two cells before U too.
+  for (const int end : {kSmallU, kSmallU - 1, kSmallU - 2}) {
+    SCOPED_TRACE("end on cell " + std::to_string(end));
+    ScenarioModel m = track_of();
+    const int start = end - 20;
+    put(m, start, kSlowdownStart, 30);
+    put(m, end, kSlowdownEnd, 30);
+    signalling_post_pass(m);
+    EXPECT_EQ(m.error_code, 0);
+    EXPECT_EQ(m.error_position, 0);
+    EXPECT_EQ(points(m, start + 1), (std::set<int>{start + 8, start + 16}));
+  }
+}
+
+TEST(PostPass, AFastSlowdownEndingOnTheLastCellGetsNoWalk) {
+  ScenarioModel m = track_of();
+  put(m, kSmallU - 20, kSlowdownStart, 110);
+  put(m, kSmallU, kSlowdownEnd, 110);
+  put(m, kSmallU - 1, kSignal);
+  signalling_post_pass(m);
+  EXPECT_EQ(m.error_code, 0);
+  EXPECT_TRUE(points(m, kSmallU - 19).empty());
+}
+
 TEST(PostPass, LastRecordedCodeWins) {
   ScenarioModel m = track_of();
   // Code 12 at the start in cell 30, then code 11 for the signal at 52.

@@ -33,13 +33,17 @@ inline std::string slurp(const std::filesystem::path& path) {
 
 /// Runs the program with `args` in `folder`; the streams are captured in files
 /// inside `capture`, which should lie outside `folder` so listings stay clean.
+/// `standard_output`, when given, is the shell redirection of standard output
+/// instead (">/dev/full", ">&-"); `out` is then left empty.
 inline Outcome run_program(const std::filesystem::path& folder, const std::filesystem::path& capture,
-                           const std::vector<std::string>& args) {
+                           const std::vector<std::string>& args, const std::string& standard_output = "") {
   const auto out = capture / "out";
   const auto err = capture / "err";
+  std::filesystem::remove(out);
   std::string command = "cd " + shell_quoted(folder.string()) + " && " + shell_quoted(SB_EXECUTABLE);
   for (const std::string& arg : args) command += " " + shell_quoted(arg);
-  command += " </dev/null >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
+  const std::string to = standard_output.empty() ? ">" + shell_quoted(out.string()) : standard_output;
+  command += " </dev/null " + to + " 2>" + shell_quoted(err.string());
   const int raw = std::system(command.c_str());
   Outcome o;
   if (WIFEXITED(raw)) o.status = WEXITSTATUS(raw);

@@ -1,13 +1,14 @@
 // Provenance: which line of which description made each part of the compiled
 // scenario, recorded beside the model without changing a byte of it.
 
+#include "compiler/provenance.h"
+
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "compiler/compile_step.h"
-#include "compiler/provenance.h"
 #include "model/error_catalogue.h"
 #include "tests/test_support.h"
 
@@ -121,7 +122,7 @@ TEST_F(EmbeddedProvenance, CurvesNameTheirLineAndStraightsNone) {
 
 TEST_F(EmbeddedProvenance, SettingsNameTheLastLineThatWroteThem) {
   EXPECT_EQ(compiled_->provenance.entries[kTrainEntry].origin, Origin::kTrain);  // coaches come after the length
-  EXPECT_EQ(compiled_->provenance.entries[kLineEntry].origin, Origin::kLine);     // backgrounds
+  EXPECT_EQ(compiled_->provenance.entries[kLineEntry].origin, Origin::kLine);    // backgrounds
 }
 
 // A fault that stops the train half leaves the occupant's line in place, so a

@@ -398,6 +398,32 @@ TEST(TrainParser, LineFault15DoesNotStopStationsOrProfiles) {
 
 // --------------------------------------------------------------- stations
 
+TEST(TrainParser, AStationNameOfTheLongestTextIsKeptWhole) {
+  const std::string name(kLongestText, 'N');
+  test::Parsed p = run(kPlain, train(stazione(2750, 12, 500, 0, 0, name)));
+  EXPECT_EQ(p.model.error_code, 0);
+  EXPECT_EQ(p.model.header[1].text, name);
+}
+
+TEST(TrainParser, AStationNameTooLongForItsRecordIsARunTimeFailureKeepingWhatCameBefore) {
+  for (const std::size_t length : {kLongestText + 1, std::size_t{65536}, std::size_t{70000}}) {
+    SCOPED_TRACE(length);
+    test::Parsed p =
+        run(kPlain, train("sabbia, 7\r\n" + stazione(2750, 12, 500, 0, 0, std::string(length, 'N')) + "sabbia, 9\r\n"));
+    const ScenarioModel& m = p.model;
+    EXPECT_EQ(m.error_code, kRunTimeFailure);
+    EXPECT_EQ(m.fault_source.line, 5);
+    EXPECT_NE(m.fault_source.detail.find(std::to_string(length) + " bytes"), std::string::npos)
+        << m.fault_source.detail;
+    // The values read before the name stay; the name and what follows do not.
+    EXPECT_EQ(m.header[1].number3, 2750);
+    EXPECT_EQ(m.header[1].byte1, 12);
+    EXPECT_EQ(m.header[1].text, "");
+    EXPECT_EQ(m.header[86].word1, 7);
+    EXPECT_NE(m.cell(59).type, kStationCell);
+  }
+}
+
 struct KindCase {
   int kind;
   int length;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/code_explanation.h"
+#include "text/terminal_text.h"
 
 namespace sb {
 namespace {
@@ -12,6 +13,14 @@ constexpr std::size_t kWidestQuote = 200;
 /// Characters the window shows before the field.
 constexpr std::size_t kQuoteLead = 60;
 constexpr std::string_view kEllipsis = "...";
+
+/// A C0 or C1 control character, or DEL: shown as a space in a quoted line so
+/// that the caret under it stays in its column.
+bool is_control(std::string_view c) {
+  const auto lead = static_cast<unsigned char>(c[0]);
+  if (c.size() == 1) return lead < 0x20 || lead == 0x7f;
+  return c.size() == 2 && lead == 0xC2 && static_cast<unsigned char>(c[1]) < 0xA0;
+}
 
 /// The code points of a UTF-8 text, each as its bytes.
 std::vector<std::string_view> characters(std::string_view text) {
@@ -47,7 +56,7 @@ std::string quote(const Diagnostic& d) {
   std::string marks(first > 0 ? std::string(kEllipsis.size(), ' ') : "");
   for (std::size_t i = first; i < last; ++i) {
     const bool tab = chars[i] == "\t";
-    const bool control = chars[i].size() == 1 && static_cast<unsigned char>(chars[i][0]) < 0x20 && !tab;
+    const bool control = is_control(chars[i]) && !tab;
     text += control ? std::string_view(" ") : chars[i];
     if (i < column) marks += tab ? '\t' : ' ';
   }
@@ -97,18 +106,25 @@ std::string diagnostic_headline(const Diagnostic& d) {
   if (d.file && d.line && d.column) where += std::to_string(*d.column) + ":";
   const std::string kind = d.severity == Severity::kError ? "error " : "warning ";
   const std::string text = kind + d.code + ": " + d.message;
-  return (where.empty() ? text : where + " " + text) + " [" + code_help_link(d.code) + "]";
+  // Names and messages quote the descriptions, which may hold control
+  // characters meant for a terminal.
+  return escape_controls(where.empty() ? text : where + " " + text) + " [" + code_help_link(d.code) + "]";
 }
 
 std::string format_diagnostic(const Diagnostic& d) {
   std::string out = diagnostic_headline(d) + "\n";
   if (d.line && !d.source_line.empty()) out += quote(d);
-  for (const DiagnosticNote& note : d.notes) out += "note: " + note.message + "\n";
-  if (!d.help.empty()) out += "help: " + d.help + "\n";
+  return out + format_notes(d);
+}
+
+std::string format_notes(const Diagnostic& d) {
+  std::string out;
+  for (const DiagnosticNote& note : d.notes) out += "note: " + escape_controls(note.message) + "\n";
+  if (!d.help.empty()) out += "help: " + escape_controls(d.help) + "\n";
   return out;
 }
 
-std::string format_warning(const Diagnostic& d) { return "warning: error " + d.code + ": " + d.message; }
+std::string format_warning(const Diagnostic& d) { return "warning: error " + d.code + ": " + escape_controls(d.message); }
 
 std::string error_help_anchor(int code) { return code_help_link(std::to_string(code)); }
 

@@ -75,6 +75,9 @@ std::string diagnostic_headline(const Diagnostic& d);
 /// caret under the field at fault, then its notes and its help, one per line.
 std::string format_diagnostic(const Diagnostic& d);
 
+/// The notes and the help of a diagnostic, one "note: " or "help: " line each.
+std::string format_notes(const Diagnostic& d);
+
 /// "warning: error N: ...": the fault of a build that still wrote its files.
 std::string format_warning(const Diagnostic& d);
 

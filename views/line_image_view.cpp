@@ -1,10 +1,12 @@
 #include "views/line_image_view.h"
-#include "views/view_json.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <ostream>
+
+#include "text/terminal_text.h"
+#include "views/view_json.h"
 
 namespace sb {
 namespace {
@@ -51,7 +53,7 @@ GridSummary summarize_grid(const Grid& grid) {
 
 void print_line_image(std::ostream& out, const std::string& path, const Grid& grid) {
   const GridSummary s = summarize_grid(grid);
-  out << path << ": line image, " << s.points << " points (0 to " << s.points - 1 << "), " << s.drawn
+  out << escape_controls(path) << ": line image, " << s.points << " points (0 to " << s.points - 1 << "), " << s.drawn
       << " of them drawn\n";
   out << std::fixed << std::setprecision(1);
   out << "route length along the polyline: " << s.length << " m\n";

@@ -6,14 +6,15 @@
 #include <iosfwd>
 #include <string>
 
-
 #include "model/model.h"
 
 namespace sb {
 
-/// A point of the grid whose x and y both hold a number.
+/// A point of the grid whose x and y both hold a number that a route plan can
+/// hold (the decoder refuses any other; a grid made in memory may have them).
 inline bool has_point(const Grid& grid, std::size_t i) {
-  return grid.x[i].kind != ValueKind::kEmpty && grid.y[i].kind != ValueKind::kEmpty;
+  return grid.x[i].kind != ValueKind::kEmpty && grid.y[i].kind != ValueKind::kEmpty &&
+         is_route_coordinate(grid.x[i].value) && is_route_coordinate(grid.y[i].value);
 }
 
 struct GridSummary {

@@ -5,11 +5,15 @@
 #include <sstream>
 
 #include "compiler/competition_codes.h"
+#include "text/terminal_text.h"
 #include "text/windows1252.h"
 #include "views/view_json.h"
 
 namespace sb {
 namespace {
+
+/// A text of the file as a terminal may show it.
+std::string shown(const std::string& cp1252) { return escape_controls(windows1252_to_utf8(cp1252)); }
 
 const HeaderEntry& entry(const ScenarioHeader& header, int index) { return header[static_cast<std::size_t>(index)]; }
 
@@ -68,8 +72,7 @@ void print_settings(std::ostream& out, const ScenarioHeader& header) {
   const HeaderEntry& train = entry(header, kTrainEntry);
   const HeaderEntry& line = entry(header, kLineEntry);
   const HeaderEntry& rep = entry(header, kRepetitionEntry);
-  out << "line " << windows1252_to_utf8(line.text) << ", train " << windows1252_to_utf8(rep.text) << ", line length "
-      << train.number2 << " m\n";
+  out << "line " << shown(line.text) << ", train " << shown(rep.text) << ", line length " << train.number2 << " m\n";
   out << "coaches " << train.number3 << ", braked mass " << train.number1 << " %, sand " << rep.word1 << ", clock "
       << scenario_clock(header) << "\n";
   out << "backgrounds: one " << line.number1 << ", two " << line.number3 << ", three " << line.number2 << "\n";
@@ -88,15 +91,15 @@ void print_stations(std::ostream& out, const ScenarioHeader& header) {
   out << "\nstations\n   no  kind  position        area from     to      time  name\n";
   for (const StationInfo& s : list_stations(header)) {
     out << std::setw(5) << s.number << std::setw(6) << s.kind << std::setw(10) << s.position << std::setw(17)
-        << s.area_start << std::setw(7) << s.area_end << std::setw(10) << clock_text(s.time) << "  "
-        << windows1252_to_utf8(s.name) << "\n";
+        << s.area_start << std::setw(7) << s.area_end << std::setw(10) << clock_text(s.time) << "  " << shown(s.name)
+        << "\n";
   }
 }
 
 void print_boards(std::ostream& out, const ScenarioHeader& header) {
   out << "\nindication boards\n";
   for (const BoardText& b : list_board_texts(header)) {
-    out << "  entry " << b.entry << ": " << windows1252_to_utf8(b.text) << "\n";
+    out << "  entry " << b.entry << ": " << shown(b.text) << "\n";
   }
 }
 
@@ -136,7 +139,7 @@ std::int32_t expected_weighted_code(const ScenarioHeader& header) {
 }
 
 void print_profile(std::ostream& out, const std::string& path, const ScenarioHeader& header) {
-  out << path << ": profile, " << kHeaderEntries << " header entries\n";
+  out << escape_controls(path) << ": profile, " << kHeaderEntries << " header entries\n";
   print_settings(out, header);
   print_stations(out, header);
   print_boards(out, header);

@@ -40,14 +40,14 @@ std::vector<MountainBand> mountain_bands(const std::vector<TrackCell>& track) {
   return bands;
 }
 
-std::vector<PlotPoint> thin_route(const Grid& grid, double spacing) {
-  std::vector<PlotPoint> kept;
+std::vector<RoutePoint> thin_route_points(const Grid& grid, double spacing) {
+  std::vector<RoutePoint> kept;
   double travelled = 0.0;
-  std::optional<PlotPoint> previous;
+  std::optional<RoutePoint> previous;
   for (std::size_t i = 0; i < grid.points(); ++i) {
     if (!has_point(grid, i)) continue;
-    const PlotPoint p{grid.x[i].value, grid.y[i].value};
-    if (previous) travelled += std::hypot(p.x - previous->x, p.y - previous->y);
+    const RoutePoint p{{grid.x[i].value, grid.y[i].value}, i};
+    if (previous) travelled += std::hypot(p.point.x - previous->point.x, p.point.y - previous->point.y);
     if (!previous || travelled >= spacing) {
       kept.push_back(p);
       travelled = 0.0;
@@ -56,6 +56,12 @@ std::vector<PlotPoint> thin_route(const Grid& grid, double spacing) {
   }
   if (previous && travelled > 0.0) kept.push_back(*previous);
   return kept;
+}
+
+std::vector<PlotPoint> thin_route(const Grid& grid, double spacing) {
+  std::vector<PlotPoint> points;
+  for (const RoutePoint& p : thin_route_points(grid, spacing)) points.push_back(p.point);
+  return points;
 }
 
 std::optional<PlotPoint> route_point(const Grid& grid, std::int64_t metre) {

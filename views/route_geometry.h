@@ -33,8 +33,16 @@ struct MountainBand {
 };
 std::vector<MountainBand> mountain_bands(const std::vector<TrackCell>& track);
 
+/// A drawn point of the route plan and the metre of the route it stands for.
+struct RoutePoint {
+  PlotPoint point;
+  std::size_t metre = 0;
+};
+
 /// The drawn points of the route plan, keeping only points at least `spacing`
 /// metres along the route from the last one kept, and always the last.
+std::vector<RoutePoint> thin_route_points(const Grid& grid, double spacing);
+/// The same points without their metres.
 std::vector<PlotPoint> thin_route(const Grid& grid, double spacing);
 
 /// The drawn point of the route nearest to `metre` (looking back first).

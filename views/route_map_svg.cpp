@@ -165,7 +165,8 @@ void place_labels(std::vector<MapLabel>& labels, const LabelBounds& bounds) {
 
 void draw_route_map(SvgWriter& svg, const MapFrame& f, const Grid& grid, const std::vector<StationInfo>& stations) {
   svg.open("g", {{"id", "map"}});
-  svg.element("rect", {{"x", svg_number(f.left)},
+  svg.element("rect", {{"id", "map-frame"},
+                       {"x", svg_number(f.left)},
                        {"y", svg_number(f.top)},
                        {"width", svg_number(f.width)},
                        {"height", svg_number(f.height)},

@@ -137,7 +137,7 @@ std::string scenario_subtitle(const ScenarioFiles& files, std::size_t stations, 
 }
 
 void draw_titles(SvgWriter& svg, const ScenarioFiles& files, std::size_t stations, double metres) {
-  svg.element("rect", {{"width", "100%"}, {"height", "100%"}, {"fill", "#ffffff"}});
+  svg.element("rect", {{"id", "background"}, {"width", "100%"}, {"height", "100%"}, {"fill", "#ffffff"}});
   svg.text({{"id", "title"}, {"x", svg_number(kLeft)}, {"y", "30"}, {"font-size", "18"}, {"font-weight", "bold"}},
            scenario_title(files.header));
   svg.text({{"x", svg_number(kLeft)}, {"y", "50"}, {"fill", "#555"}}, scenario_subtitle(files, stations, metres));
@@ -160,8 +160,9 @@ void draw_value_axis(SvgWriter& svg, const ValueScale& v, const std::string& tit
   svg.text({{"x", svg_number(kLeft)}, {"y", svg_number(v.top - 8)}, {"fill", "#333"}, {"font-weight", "bold"}}, title);
 }
 
-void draw_frame(SvgWriter& svg, double top, double height) {
-  svg.element("rect", {{"x", svg_number(kLeft)},
+void draw_frame(SvgWriter& svg, const char* id, double top, double height) {
+  svg.element("rect", {{"id", id},
+                       {"x", svg_number(kLeft)},
                        {"y", svg_number(top)},
                        {"width", svg_number(kPlotWidth)},
                        {"height", svg_number(height)},
@@ -175,16 +176,18 @@ std::string band_path(double from, double to, double top, double height) {
          svg_number(from) + "z";
 }
 
-/// The bands of the chosen kinds on the page, at least half a pixel wide;
-/// neighbours less than a pixel apart are joined, so that a long line does
-/// not draw thousands of slivers.
+/// The bands of the chosen kinds on the page, at least half a pixel wide and
+/// inside the panel; neighbours less than a pixel apart are joined, so that a
+/// long line does not draw thousands of slivers.
 std::vector<std::pair<double, double>> page_spans(const std::vector<MountainBand>& bands, const DistanceScale& d,
                                                   int kind) {
   std::vector<std::pair<double, double>> spans;
   for (const MountainBand& b : bands) {
     if (kind != 0 && b.kind != kind) continue;
-    const double from = d.x(b.from);
-    const double to = std::max(d.x(b.to), from + 0.5);
+    // At least half a pixel wide, and never past the right edge of the panel.
+    const double right = kLeft + kPlotWidth;
+    const double from = std::min(d.x(b.from), right - 0.5);
+    const double to = std::min(std::max(d.x(b.to), from + 0.5), right);
     if (!spans.empty() && from <= spans.back().second + 1.0) {
       spans.back().second = std::max(spans.back().second, to);
     } else {
@@ -216,7 +219,7 @@ void draw_elevation(SvgWriter& svg, const DistanceScale& d, const Layout& l, con
                        {"fill", "none"},
                        {"stroke", "#7a5c2e"},
                        {"stroke-width", "1.5"}});
-  draw_frame(svg, v.top, v.height);
+  draw_frame(svg, "elevation-frame", v.top, v.height);
 }
 
 void draw_slowdown_speeds(SvgWriter& svg, const DistanceScale& d, const ValueScale& v,
@@ -243,7 +246,7 @@ void draw_speed(SvgWriter& svg, const DistanceScale& d, const Layout& l, const s
                        {"stroke", "#2166ac"},
                        {"stroke-width", "1.5"}});
   draw_slowdown_speeds(svg, d, v, track);
-  draw_frame(svg, v.top, v.height);
+  draw_frame(svg, "speed-frame", v.top, v.height);
 }
 
 double lane_centre(const Layout& l, int lane) { return l.lanes_top + (lane + 0.5) * kLaneHeight; }

@@ -2,20 +2,25 @@
 
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace sb {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr std::size_t kLongestFixed = 1 + 309 + 2;         // "-", the 309 digits of the largest double, ".0"
 
 }  // namespace
 
 std::string svg_number(double value) {
   if (!std::isfinite(value)) return "0";
-  double rounded = std::round(value * 10.0) / 10.0;
+  // From 2^52 on every double is whole, and ten times it may not be finite.
+  double rounded = std::abs(value) < 0x1p52 ? std::round(value * 10.0) / 10.0 : value;
   if (rounded == 0.0) rounded = 0.0;  // no "-0"
-  char buffer[64];
+  char buffer[kLongestFixed];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 1);
+  if (result.ec != std::errc()) throw std::logic_error("svg_number: no room for " + std::to_string(value));
   std::string text(buffer, result.ptr);
   if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
   return text;

@@ -12,7 +12,8 @@ namespace sb {
 /// Attributes in the order they are written.
 using SvgAttributes = std::vector<std::pair<std::string_view, std::string>>;
 
-/// A coordinate or length with at most one decimal ("12.5", "3", "-0.4").
+/// A coordinate or length with at most one decimal ("12.5", "3", "-0.4"),
+/// written out in full for any finite value; a value that is not finite is 0.
 std::string svg_number(double value);
 
 /// UTF-8 text made safe for XML content and attribute values; characters XML

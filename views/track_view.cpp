@@ -1,11 +1,13 @@
 #include "views/track_view.h"
-#include "views/view_json.h"
 
 #include <array>
 #include <iomanip>
 #include <map>
 #include <ostream>
 #include <string_view>
+
+#include "text/terminal_text.h"
+#include "views/view_json.h"
 
 namespace sb {
 namespace {
@@ -186,7 +188,8 @@ std::int16_t track_competition_code(const std::vector<TrackCell>& track) { retur
 
 void print_track(std::ostream& out, const std::string& path, const std::vector<TrackCell>& track) {
   const std::size_t upper = track.size() - 1;
-  out << path << ": track, " << track.size() << " cells (0 to " << upper << ", 0 to " << upper * kCellLength << " m)\n";
+  out << escape_controls(path) << ": track, " << track.size() << " cells (0 to " << upper << ", 0 to "
+      << upper * kCellLength << " m)\n";
   out << "format stamp " << track_format_stamp(track) << ", competition code " << track_competition_code(track) << "\n";
   out << "objects:";
   const char* separator = " ";

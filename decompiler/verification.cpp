@@ -1,0 +1,191 @@
+#include "decompiler/verification.h"
+
+#include <bit>
+#include <cstdint>
+#include <sstream>
+#include <tuple>
+#include <type_traits>
+
+#include "compiler/compile_step.h"
+#include "format/binary_files.h"
+#include "model/fatal_error.h"
+#include "platform/folder.h"
+
+namespace sb::decompiler {
+namespace {
+
+std::string cell_kind(std::uint8_t type) {
+  switch (type) {
+    case kEmptyCell: return "no object";
+    case kSignal: return "signal";
+    case kSlowdownEnd: return "slowdown end";
+    case kSlowdownStart: return "slowdown start";
+    case kSlowdownWarning: return "slowdown warning";
+    case kSlowdownApproach: return "slowdown approach cell";
+    case kSpeedBoard: return "maximum-speed board";
+    case kStationCell: return "station cell";
+    case kMountainMarker: return "mountain marker";
+    case kAbbattimento: return "abbattimento point";
+    case kAbbattimentoNoValue: return "abbattimento point without value";
+    case kIndicationBoard: return "indication board";
+    default: return "cell type " + std::to_string(type);
+  }
+}
+
+std::string entry_kind(std::size_t index, const HeaderEntry& e) {
+  switch (index) {
+    case kProgressiveThree: return "kilometric progressive three";
+    case kProgressiveTwo: return "kilometric progressive two";
+    case kProgressiveOne: return "kilometric progressive one";
+    case kTrainEntry: return "braked mass, line length and coaches";
+    case kLineEntry: return "backgrounds, line name and stamps";
+    case kRepetitionEntry: return "repetition, train number, sand and clock";
+    default: break;
+  }
+  HeaderEntry text_only;
+  text_only.text = e.text;
+  if (e == HeaderEntry{} || (index == 0 && e != text_only)) return "unused entry";
+  return e == text_only ? "indication board text" : "station";
+}
+
+/// Lists the fields that differ, as "name expected A, texts give B".
+class FieldDiff {
+ public:
+  template <typename T>
+  void field(const char* name, const T& expected, const T& got) {
+    if (expected == got) return;
+    out_ << (first_ ? "" : "; ") << name << " expected " << shown(expected) << ", the texts give " << shown(got);
+    first_ = false;
+  }
+  std::string str() const { return out_.str(); }
+
+ private:
+  template <typename T>
+  static std::string shown(const T& v) {
+    if constexpr (std::is_same_v<T, std::string>)
+      return "a text of " + std::to_string(v.size()) + " bytes";
+    else
+      return std::to_string(static_cast<std::int64_t>(v));
+  }
+  std::ostringstream out_;
+  bool first_ = true;
+};
+
+std::optional<std::string> compare_track(const std::vector<TrackCell>& expected, const std::vector<TrackCell>& got) {
+  if (expected.size() != got.size()) {
+    return "the texts give a track of " + std::to_string(got.size()) + " cells, not " + std::to_string(expected.size());
+  }
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const TrackCell& e = expected[i];
+    const TrackCell& g = got[i];
+    if (e == g) continue;
+    FieldDiff d;
+    d.field("type", e.type, g.type);
+    d.field("word 1", e.word1, g.word1);
+    d.field("word 2", e.word2, g.word2);
+    d.field("word 3", e.word3, g.word3);
+    d.field("word 4", e.word4, g.word4);
+    d.field("signal time", e.signal_time, g.signal_time);
+    d.field("approach mark", e.approach_mark, g.approach_mark);
+    d.field("mountain kind", e.mountain_kind, g.mountain_kind);
+    d.field("speed limit", e.speed_limit, g.speed_limit);
+    d.field("gradient", e.gradient, g.gradient);
+    d.field("adhesion", e.adhesion, g.adhesion);
+    return "track cell " + std::to_string(i) + " (" + cell_kind(e.type) + ") differs: " + d.str();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> compare_header(const ScenarioHeader& expected, const ScenarioHeader& got) {
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const HeaderEntry& e = expected[i];
+    const HeaderEntry& g = got[i];
+    if (e == g) continue;
+    FieldDiff d;
+    d.field("byte field 1", e.byte1, g.byte1);
+    d.field("number 1", e.number1, g.number1);
+    d.field("number 2", e.number2, g.number2);
+    d.field("number 3", e.number3, g.number3);
+    d.field("byte field 2", e.byte2, g.byte2);
+    d.field("text", e.text, g.text);
+    d.field("word 1", e.word1, g.word1);
+    d.field("word 2", e.word2, g.word2);
+    d.field("word 3", e.word3, g.word3);
+    d.field("word 4", e.word4, g.word4);
+    d.field("word 5", e.word5, g.word5);
+    d.field("byte field 3", e.byte3, g.byte3);
+    d.field("byte field 4", e.byte4, g.byte4);
+    d.field("byte field 5", e.byte5, g.byte5);
+    d.field("byte field 6", e.byte6, g.byte6);
+    d.field("number 4", e.number4, g.number4);
+    return "profile entry " + std::to_string(i) + " (" + entry_kind(i, e) + ") differs: " + d.str();
+  }
+  return std::nullopt;
+}
+
+bool same_value(const GridValue& a, const GridValue& b) {
+  return a.kind == b.kind && std::bit_cast<std::uint64_t>(a.value) == std::bit_cast<std::uint64_t>(b.value);
+}
+
+std::string value_shown(const GridValue& v) {
+  if (v.kind == ValueKind::kEmpty) return "empty";
+  std::ostringstream out;
+  out.precision(17);
+  out << (v.kind == ValueKind::kWhole ? "whole " : "real ") << v.value;
+  return out.str();
+}
+
+std::optional<std::string> compare_grid(const Grid& expected, const Grid& got) {
+  if (expected.points() != got.points()) {
+    return "the texts give a route plan of " + std::to_string(got.points()) + " points, not " +
+           std::to_string(expected.points());
+  }
+  for (std::size_t i = 0; i < expected.points(); ++i) {
+    for (const auto& [name, e, g] :
+         {std::tuple{"x", &expected.x[i], &got.x[i]}, std::tuple{"y", &expected.y[i], &got.y[i]}}) {
+      if (same_value(*e, *g)) continue;
+      return "line image point " + std::to_string(i) + " (route plan, " + name + ") differs: expected " +
+             value_shown(*e) + ", the texts give " + value_shown(*g);
+    }
+  }
+  return std::nullopt;
+}
+
+/// The first byte where `got` leaves `expected`, for differences the
+/// comparisons above cannot see.
+std::optional<std::string> compare_bytes(const std::string& name, const std::string& expected, const std::string& got) {
+  if (expected == got) return std::nullopt;
+  std::size_t i = 0;
+  while (i < expected.size() && i < got.size() && expected[i] == got[i]) ++i;
+  return name + " differs at offset " + std::to_string(i);
+}
+
+}  // namespace
+
+std::optional<std::string> compare_compiled(const std::string& line_text, const std::string& train_text,
+                                            const ScenarioIdentity& identity, const ExpectedFiles& expected) {
+  MemoryFolder folder;
+  folder.replace(identity.line_description_file(), line_text);
+  folder.replace(identity.train_description_file(), train_text);
+  ScenarioModel m;
+  m.identity = identity;
+  try {
+    memorizza_percorso(m, 1, folder);
+  } catch (const FatalError& fatal) {
+    return "the texts end their compile with" + std::string(fatal.what());
+  }
+  if (!m.has_track()) return "the texts give no track (error code " + std::to_string(m.error_code) + ")";
+  if (auto d = compare_track(expected.track, m.track)) return d;
+  if (auto d = compare_header(expected.header, m.header)) return d;
+  if (auto d = compare_grid(expected.grid, m.grid)) return d;
+  // The models agree; the bytes must too.
+  const auto file = [&](const std::string& name) { return folder.read(name).value_or(std::string()); };
+  if (auto d = compare_bytes(identity.track_file(), encode_track(expected.track), file(identity.track_file())))
+    return d;
+  if (auto d = compare_bytes(identity.profile_file(), encode_profile(expected.header), file(identity.profile_file()))) {
+    return d;
+  }
+  return compare_bytes(identity.line_image_file(), encode_line_image(expected.grid), file(identity.line_image_file()));
+}
+
+}  // namespace sb::decompiler

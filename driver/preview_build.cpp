@@ -1,0 +1,163 @@
+#include "driver/preview_build.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "driver/check_scenario.h"
+#include "driver/compile_scenario.h"
+#include "format/binary_files.h"
+#include "platform/folder.h"
+#include "views/preview_scene.h"
+
+namespace sb {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string now_iso8601() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms));
+  return text;
+}
+
+std::string absolute_text(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
+}
+
+Json sources_json(const PreviewRequest& request, const Json& hash) {
+  return {{"line", request.line_file},
+          {"train", request.train_file},
+          {"hash", hash},
+          {"line_absolute", absolute_text(request.line_file)},
+          {"train_absolute", absolute_text(request.train_file)}};
+}
+
+/// Every fault and warning of the texts, and the model of their first build
+/// with its route plan and provenance for the picture.
+CheckResult check_in_memory(const PreviewRequest& request, const DescriptionPair& sources) {
+  CheckRequest check;
+  check.identity = {request.line_name, request.train_number};
+  check.line_text = sources.line_text;
+  check.train_text = sources.train_text;
+  check.line_file = request.line_file;
+  check.train_file = request.train_file;
+  return check_scenario(check);
+}
+
+/// The three binary files of a clean build, through the same writer as every build.
+Json write_outputs(const PreviewRequest& request, const ScenarioModel& model, bool clean) {
+  if (!request.out_dir) return nullptr;
+  Json output = {{"dir", request.out_dir->string()}, {"written", false}, {"failure", nullptr}};
+  if (!clean) return output;
+  try {
+    std::filesystem::create_directories(*request.out_dir);
+    DiskFolder out(*request.out_dir);
+    write_binary_files(model, out);
+    output["written"] = true;
+  } catch (const PlatformFailure& failure) {
+    output["failure"] = failure.what();
+  } catch (const std::filesystem::filesystem_error& failure) {
+    output["failure"] = "cannot create the folder '" + request.out_dir->string() + "': " + failure.code().message();
+  }
+  return output;
+}
+
+std::string summary_of(const PreviewBuild& b, const Json& document) {
+  std::string line = "build " + std::to_string(b.number) + " of sources " + b.hash + ": ";
+  line += std::to_string(b.errors) + (b.errors == 1 ? " error, " : " errors, ");
+  line += std::to_string(b.warnings) + (b.warnings == 1 ? " warning" : " warnings");
+  const Json& output = document["output"];
+  if (output.is_object() && output["written"] == true)
+    line += "; wrote the binary files into " + output["dir"].get<std::string>();
+  if (output.is_object() && output["failure"].is_string()) line += "; " + output["failure"].get<std::string>();
+  return line;
+}
+
+std::string dump(const Json& document) {
+  // A path that is not UTF-8 must not stop the page.
+  return document.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+DescriptionPair read_descriptions(const PreviewRequest& request) {
+  return {request.line_file, request.train_file, read_input(request.line_file), read_input(request.train_file)};
+}
+
+std::string sources_hash(const DescriptionPair& sources) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  const auto mix = [&h](std::string_view bytes) {
+    for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ULL;
+    h = (h ^ 0xff) * 0x100000001b3ULL;  // keeps "ab"+"c" apart from "a"+"bc"
+  };
+  mix(sources.line_text);
+  mix(sources.train_text);
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return std::string(text, 12);
+}
+
+PreviewBuild build_preview(const PreviewRequest& request, const DescriptionPair& sources, std::uint64_t number) {
+  const auto started = std::chrono::steady_clock::now();
+  PreviewBuild b;
+  b.number = number;
+  b.hash = sources_hash(sources);
+  b.built_at = now_iso8601();
+  const CheckResult c = check_in_memory(request, sources);
+  const Json diagnostics = preview_diagnostics(c.report);
+  b.errors = c.report.errors;
+  b.warnings = c.report.warnings;
+  Json scene = preview_scene_json(c.model, c.provenance);
+  Json stations = std::move(scene["stations"]);
+  scene.erase("stations");
+  Json document = {
+      {"sources", sources_json(request, b.hash)},
+      {"identity", {{"line_name", request.line_name}, {"train_number", request.train_number}}},
+      {"build", number},
+      {"built_at", b.built_at},
+      {"failure", nullptr},
+      {"diagnostics", diagnostics},
+      {"errors", b.errors},
+      {"warnings", b.warnings},
+      {"output", write_outputs(request, c.model, b.errors == 0)},
+      {"stations", std::move(stations)},
+      {"texts",
+       {{"line", description_lines_json(sources.line_text)}, {"train", description_lines_json(sources.train_text)}}},
+      {"scene", std::move(scene)}};
+  document["build_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  b.summary = summary_of(b, document);
+  b.json = dump(document);
+  return b;
+}
+
+PreviewBuild unreadable_preview(const PreviewRequest& request, const std::string& failure, std::uint64_t number) {
+  PreviewBuild b;
+  b.number = number;
+  b.built_at = now_iso8601();
+  const Json document = {{"sources", sources_json(request, nullptr)},
+                         {"identity", {{"line_name", request.line_name}, {"train_number", request.train_number}}},
+                         {"build", number},
+                         {"built_at", b.built_at},
+                         {"failure", failure},
+                         {"diagnostics", Json::array()},
+                         {"errors", 0},
+                         {"warnings", 0},
+                         {"output", nullptr},
+                         {"stations", Json::array()},
+                         {"texts", nullptr},
+                         {"scene", nullptr}};
+  b.summary = "build " + std::to_string(number) + ": " + failure;
+  b.json = dump(document);
+  return b;
+}
+
+}  // namespace sb

@@ -1,0 +1,355 @@
+// The preview page as a person sees it: the real program serves it, Debian's
+// Chromium shows it headless, and the test saves descriptions and looks at
+// what the page does. It waits for conditions, never for a fixed time, and
+// gives up with a clear message when one does not come.
+//
+//   node preview_test.mjs --exe SCENARIO_BUILDER --large-tool LARGE_SCENARIO_FILES --out BUILD_DIR
+//
+// Leaves BUILD_DIR/preview.png for a person to look at and prints the
+// save-to-page latencies and the frame rate while panning.
+
+import {spawn, spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {createRequire} from 'node:module';
+import {fileURLToPath} from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const require = createRequire(import.meta.url);
+
+const GIVE_UP_MS = 300000;
+const PAGE_WAIT_MS = 15000;
+const FAULT_WAIT_MS = 2000; // the page must show a saved fault within this time
+
+// ---- arguments, failure, clean-up -----------------------------------------
+
+function argument(name) {
+  const i = process.argv.indexOf('--' + name);
+  if (i < 0 || i + 1 >= process.argv.length) fail(`missing --${name}`);
+  return process.argv[i + 1];
+}
+
+const cleanups = [];
+let failed = false;
+
+async function cleanUp() {
+  while (cleanups.length) {
+    try { await cleanups.pop()(); } catch { /* the rest must still run */ }
+  }
+}
+
+function fail(message) {
+  if (!failed) console.error('FAIL: ' + message);
+  failed = true;
+  cleanUp().finally(() => process.exit(1));
+  throw new Error(message);
+}
+
+const watchdog = setTimeout(() => {
+  console.error(`FAIL: gave up after ${GIVE_UP_MS / 1000} s`);
+  failed = true;
+  cleanUp().finally(() => process.exit(1));
+}, GIVE_UP_MS);
+
+function check(condition, message) {
+  if (!condition) fail(message);
+  console.log('ok - ' + message);
+}
+
+let puppeteer;
+try {
+  puppeteer = require('puppeteer-core');
+} catch {
+  fail('puppeteer-core is not installed in tests/browser: run scripts/setup test');
+}
+
+const exe = argument('exe');
+const largeTool = argument('large-tool');
+const outDir = argument('out');
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+if (!fs.existsSync(chromium)) fail(`no Chromium at ${chromium}: run scripts/setup test`);
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'sb-preview-'));
+cleanups.push(() => fs.rmSync(work, {recursive: true, force: true}));
+
+// ---- the program ------------------------------------------------------------
+
+function run(args) {
+  const r = spawnSync(exe, args, {encoding: 'utf8', timeout: 60000});
+  if (r.status !== 0) fail(`${path.basename(exe)} ${args.join(' ')} ended with ${r.status}: ${r.stderr}`);
+  return r.stdout;
+}
+
+/// Starts `preview` in the work folder (so that the page names the files as
+/// an author would, relative to where they work) and resolves with its
+/// address once it prints it.
+function startPreview(args) {
+  const relative = args.map((a) => (a.startsWith(work) ? path.relative(work, a) : a));
+  const child = spawn(path.resolve(exe), ['preview', ...relative, '--port', '0'], {cwd: work, stdio: ['ignore', 'pipe', 'pipe']});
+  const server = {child, out: '', err: '', exited: null};
+  child.stdout.on('data', (d) => { server.out += d; });
+  child.stderr.on('data', (d) => { server.err += d; });
+  server.exit = new Promise((resolve) => child.on('exit', (code, signal) => {
+    server.exited = {code, signal};
+    resolve(server.exited);
+  }));
+  cleanups.push(() => { if (!server.exited) child.kill('SIGKILL'); });
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => fail(`preview printed no address within 60 s: ${server.err}`), 60000);
+    const look = () => {
+      const m = server.out.match(/at (http:\/\/127\.0\.0\.1:\d+\/)/);
+      if (m) { clearTimeout(timer); server.url = m[1]; resolve(server); }
+    };
+    child.stdout.on('data', look);
+    server.exit.then((e) => { if (!server.url) fail(`preview ended at once (${JSON.stringify(e)}): ${server.err}`); });
+  });
+}
+
+async function stopPreview(server) {
+  server.child.kill('SIGINT');
+  const timer = setTimeout(() => fail('preview did not stop within 10 s of Ctrl-C'), 10000);
+  const e = await server.exit;
+  clearTimeout(timer);
+  return e;
+}
+
+/// Saves the way an editor that writes in place does.
+const saveInPlace = (file, text) => fs.writeFileSync(file, text, 'latin1');
+/// Saves the way an editor that writes a new file and renames it does.
+function saveByRename(file, text) {
+  const temporary = file + '.saving';
+  fs.writeFileSync(temporary, text, 'latin1');
+  fs.renameSync(temporary, file);
+}
+
+// ---- the browser ------------------------------------------------------------
+
+async function launch() {
+  const profile = fs.mkdtempSync(path.join(work, 'profile-'));
+  const browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir: profile,
+    protocolTimeout: 60000,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+      '--no-first-run', '--disable-sync', '--window-size=1500,1100'],
+  });
+  cleanups.push(() => browser.close());
+  return browser;
+}
+
+async function openPage(browser, url) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1500, height: 1100});
+  page.setDefaultTimeout(PAGE_WAIT_MS);
+  const problems = [];
+  page.on('pageerror', (e) => problems.push('page error: ' + e.message));
+  page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
+  page.on('requestfailed', (r) => problems.push('request failed: ' + r.url()));
+  page.problems = problems;
+  await page.goto(url);
+  await page.waitForFunction(() => window.preview && window.preview.build >= 1 && window.preview.state === 'live');
+  return page;
+}
+
+const scenarioOf = (page) => page.evaluate(() => fetch('/scenario.json').then((r) => r.json()));
+
+/// Saves, then waits for the page to draw a build newer than the one it shows;
+/// returns the milliseconds from the save to the page drawn.
+async function timedSave(page, save, timeout = PAGE_WAIT_MS) {
+  const before = await page.evaluate(() => window.preview.build);
+  const started = Date.now();
+  save();
+  await page.waitForFunction((b) => window.preview.build > b && window.preview.state === 'live', {timeout}, before);
+  return (await page.evaluate(() => window.preview.renderedAt)) - started;
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+async function hover(page, metres, lane) {
+  const p = await page.evaluate((m, l) => window.preview.pointOf(m, l), metres, lane);
+  await page.mouse.move(p.x, p.y);
+  return p;
+}
+
+// ---- the embedded scenario ----------------------------------------------------
+
+async function embeddedScenario(browser, figures) {
+  const src = path.join(work, 'src');
+  run(['sources', '--out', src]);
+  const lineFile = path.join(src, 'Firenze_Bologna_linea.txt');
+  const trainFile = path.join(src, 'Firenze_Bologna_1536-.txt');
+  const original = fs.readFileSync(trainFile, 'latin1');
+  const binaries = path.join(work, 'binaries');
+  const server = await startPreview([lineFile, trainFile, '--out', binaries]);
+  const page = await openPage(browser, server.url);
+
+  // What the page says it shows.
+  const data = await scenarioOf(page);
+  check(await page.$eval('#source-hash', (e) => e.textContent) === data.sources.hash,
+    'the page names the hash of the sources it shows');
+  check(await page.$$eval('#stations li', (l) => l.length) === 16, 'the page shows 16 stations');
+  check(await page.$eval('#no-diagnostics', (e) => !e.hidden), 'a clean build shows no diagnostics');
+
+  // Hovering a signal: its cell and the line that placed it.
+  const lines = original.split(/\r\n|\n|\r/);
+  const signal = data.scene.track.objects.find((o) => o.type === 1 && o.position_m > 30000 && o.source);
+  check(signal && lines[signal.source.line - 1].includes('segnale'), 'the scenario credits a signal to a segnale line');
+  await page.evaluate((m) => window.preview.setView(m - 3000, m + 3000), signal.position_m);
+  await hover(page, signal.position_m, 'signals');
+  const where = `Firenze_Bologna_1536-.txt:${signal.source.line}`;
+  await page.waitForFunction((cell, source) => {
+    const t = document.getElementById('tooltip');
+    return !t.hidden && t.textContent.includes('cell ' + cell) && t.textContent.includes(source);
+  }, {}, signal.index, where);
+  check(true, `hovering the signal in cell ${signal.index} shows its cell and ${where}`);
+  await page.mouse.down();
+  await page.mouse.up();
+  await page.waitForFunction((n) => !document.getElementById('source-panel').hidden &&
+    document.querySelector('#source-lines .current').textContent.includes('segnale'), {}, signal.source.line);
+  const link = await page.$eval('#open-in-editor', (a) => a.href);
+  check(link.startsWith('vscode://file/') && link.includes(`:${signal.source.line}:`),
+    'clicking it shows its source line and an editor link to that line');
+
+  // Zooming with the wheel narrows the axis.
+  await page.keyboard.press('0');
+  const wide = await page.evaluate(() => window.preview.view());
+  const rangeText = await page.$eval('#axis-range', (e) => e.textContent);
+  await hover(page, 50000, null);
+  await page.mouse.wheel({deltaY: -600});
+  await page.waitForFunction((t) => document.getElementById('axis-range').textContent !== t, {}, rangeText);
+  const narrow = await page.evaluate(() => window.preview.view());
+  check(narrow.to - narrow.from < (wide.to - wide.from) / 2 && narrow.from <= 50000 && narrow.to >= 50000,
+    `the wheel zooms around the pointer: ${wide.from}..${wide.to} m became ${Math.round(narrow.from)}..${Math.round(narrow.to)} m`);
+  await page.keyboard.press('0');
+
+  // A fault saved into the train file appears, with the new build time.
+  const signalLine = lines.findIndex((l) => l.includes('segnale'));
+  const faulty = [...lines.slice(0, signalLine + 1), lines[signalLine], ...lines.slice(signalLine + 1)].join('\r\n');
+  const timeBefore = await page.$eval('#built-at', (e) => e.textContent);
+  const started = Date.now();
+  saveInPlace(trainFile, faulty);
+  await page.waitForFunction((t) => document.getElementById('built-at').textContent !== t &&
+    [...document.querySelectorAll('#diagnostics li')].some((li) => li.textContent.includes('error 16')),
+  {timeout: FAULT_WAIT_MS}, timeBefore).catch(() => fail(`no diagnostic within ${FAULT_WAIT_MS} ms of saving a fault`));
+  check(true, `a saved fault shows as error 16 with a new build time within ${Date.now() - started} ms`);
+  const shown = await page.$eval('#diagnostics li', (li) => li.textContent);
+  check(shown.includes(`src/Firenze_Bologna_1536-.txt:${signalLine + 2}:1`) && shown.includes('^'),
+    'the diagnostic names the file and line, and underlines the line');
+  const fault = (await scenarioOf(page)).diagnostics[0];
+  await page.click('#diagnostics li');
+  await page.waitForFunction((m) => {
+    const v = window.preview.view();
+    return v.from <= m && m <= v.to && v.to - v.from < 20000;
+  }, {}, fault.position_m);
+  check(true, `clicking the diagnostic moves the view to ${fault.position_m} m`);
+  await hover(page, fault.position_m, 'signals');
+  await page.waitForFunction(() => !document.getElementById('tooltip').hidden);
+  fs.mkdirSync(outDir, {recursive: true});
+  await page.screenshot({path: path.join(outDir, 'preview.png')});
+  check(true, `screenshot left in ${path.join(outDir, 'preview.png')}`);
+
+  // Mending it makes it go.
+  const withFault = await page.evaluate(() => window.preview.build);
+  saveByRename(trainFile, original);
+  await page.waitForFunction((b) => window.preview.build > b && document.querySelectorAll('#diagnostics li').length === 0,
+    {timeout: FAULT_WAIT_MS}, withFault).catch(() => fail(`the diagnostic stayed ${FAULT_WAIT_MS} ms after the fix`));
+  check(true, 'the diagnostic goes once the fault is mended (saved by rename)');
+
+  // The binary files of the last clean build are those `compile` writes.
+  const reference = path.join(work, 'reference');
+  run(['compile', lineFile, trainFile, '--out', reference]);
+  for (const name of ['Firenze_Bologna_linea.dat', 'Firenze_Bologna_1536.sim', 'Firenze_Bologna_1536.dat']) {
+    check(fs.readFileSync(path.join(binaries, name)).equals(fs.readFileSync(path.join(reference, name))),
+      `--out wrote ${name} as compile does`);
+  }
+
+  // Save-to-page latency: saves that change nothing but a trailing line end.
+  const latencies = [];
+  for (let i = 1; i <= 7; i++) latencies.push(await timedSave(page, () => saveInPlace(trainFile, original + '\r\n'.repeat(i))));
+  figures.embedded = median(latencies);
+  check(page.problems.length === 0, 'no errors in the page: ' + page.problems.join('; '));
+
+  // The program stops on Ctrl-C, and the page says so.
+  const exit = await stopPreview(server);
+  check(exit.code === 0, `preview ends with status 0 on Ctrl-C (got ${JSON.stringify(exit)})`);
+  await page.waitForFunction(() => window.preview.state === 'disconnected');
+  check((await page.$eval('#state', (e) => e.textContent)).includes('disconnected'), 'the page says "disconnected"');
+  await page.close();
+}
+
+// ---- the largest scenario -----------------------------------------------------
+
+/// Frames per second while `step` changes the view once per frame.
+function frameRate(page, step) {
+  return page.evaluate(async (stepText) => {
+    const move = new Function('preview', 'i', stepText);
+    const frames = 120;
+    await new Promise((r) => requestAnimationFrame(r));
+    const started = performance.now();
+    const before = window.preview.renders;
+    for (let i = 0; i < frames; i++) {
+      move(window.preview, i);
+      await new Promise((r) => requestAnimationFrame(r));
+    }
+    const drawn = window.preview.renders - before;
+    return drawn / ((performance.now() - started) / 1000);
+  }, step);
+}
+
+async function largestScenario(browser, figures) {
+  const folder = path.join(work, 'large');
+  const r = spawnSync(largeTool, [folder], {encoding: 'utf8', timeout: 60000});
+  if (r.status !== 0) fail('large_scenario_files failed: ' + r.stderr);
+  const lineFile = path.join(folder, 'Largest_linea.txt');
+  const trainFile = path.join(folder, 'Largest_1-.txt');
+  const original = fs.readFileSync(trainFile, 'latin1');
+  const server = await startPreview([lineFile, trainFile]);
+  const page = await openPage(browser, server.url);
+  const data = await scenarioOf(page);
+  check(data.scene.length_m > 1000000 && data.stations.length === 70, 'the largest scenario is drawn (70 stations)');
+
+  const latencies = [];
+  for (let i = 1; i <= 5; i++) latencies.push(await timedSave(page, () => saveInPlace(trainFile, original + '\r\n'.repeat(i)), 60000));
+  figures.largest = median(latencies);
+  figures.largestBuild = (await scenarioOf(page)).build_ms;
+
+  await page.evaluate(() => window.preview.setView(400000, 450000));
+  figures.panFps = await frameRate(page, 'preview.panBy(i % 60 < 30 ? 12 : -12)');
+  await page.keyboard.press('0');
+  figures.zoomFps = await frameRate(page, 'preview.zoomBy(i % 40 < 20 ? 0.85 : 1 / 0.85)');
+  await page.keyboard.press('0');
+  figures.wholeFps = await frameRate(page, 'preview.panBy(0.5)');
+  check(page.problems.length === 0, 'no errors in the page of the largest scenario: ' + page.problems.join('; '));
+  const exit = await stopPreview(server);
+  check(exit.code === 0, 'the second preview stops on Ctrl-C too');
+  await page.close();
+}
+
+// ---- the run ----------------------------------------------------------------------
+
+try {
+  const browser = await launch();
+  const figures = {};
+  await embeddedScenario(browser, figures);
+  await largestScenario(browser, figures);
+  const report = [
+    `save to updated page, embedded scenario: ${figures.embedded.toFixed(0)} ms (median of 7; goal 150 ms)`,
+    `save to updated page, largest scenario (1000000 m): ${figures.largest.toFixed(0)} ms (median of 5; goal 600 ms; ` +
+      `its build and JSON ${figures.largestBuild.toFixed(0)} ms)`,
+    `frames per second on the largest: panning 50 km ${figures.panFps.toFixed(0)}, zooming ${figures.zoomFps.toFixed(0)}, ` +
+      `whole line ${figures.wholeFps.toFixed(0)} (goal 30)`,
+  ];
+  for (const line of report) console.log('figure: ' + line);
+  fs.writeFileSync(path.join(outDir, 'preview_figures.txt'), report.join('\n') + '\n');
+  console.log('preview browser test: all checks passed');
+  clearTimeout(watchdog);
+  await cleanUp();
+  process.exit(0);
+} catch (e) {
+  if (!failed) console.error('FAIL: ' + (e && e.stack ? e.stack : e));
+  failed = true;
+  await cleanUp();
+  process.exit(1);
+}

@@ -1,0 +1,105 @@
+// Watching the descriptions: every way an editor saves wakes the watcher, in
+// both of its modes; other files do not; a stop signal or a descriptor does.
+
+#include "platform/file_watcher.h"
+
+#include <csignal>
+#include <fstream>
+#include <poll.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/stop_signals.h"
+#include "tests/test_support.h"
+
+namespace sb {
+namespace {
+
+using std::chrono::milliseconds;
+using Mode = FileWatcher::Mode;
+using Wake = FileWatcher::Wake;
+
+/// Long enough for any save to be seen; a wait that ends early is not slow.
+constexpr milliseconds kAtMost(5000);
+/// How long a wait lasts when nothing is expected to wake it.
+constexpr milliseconds kQuiet(150);
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class FileWatcherTest : public ::testing::TestWithParam<Mode> {
+ protected:
+  FileWatcherTest() : line_(dir_.path() / "L_linea.txt"), train_(dir_.path() / "L_1-.txt") {
+    write_file(line_, "line");
+    write_file(train_, "train");
+  }
+  FileWatcher watcher() { return FileWatcher({line_, train_}, GetParam(), milliseconds(20)); }
+
+  test::TempDir dir_;
+  std::filesystem::path line_, train_;
+};
+
+TEST_P(FileWatcherTest, UsesTheModeAskedFor) { EXPECT_EQ(watcher().mode(), GetParam()); }
+
+TEST_P(FileWatcherTest, ASaveInPlaceWakesIt) {
+  FileWatcher w = watcher();
+  write_file(train_, "train, saved");
+  EXPECT_EQ(w.wait(kAtMost), Wake::kChanged);
+}
+
+TEST_P(FileWatcherTest, ASaveByRenameWakesIt) {
+  FileWatcher w = watcher();
+  write_file(dir_.path() / "L_linea.txt.swp", "line, saved by rename");
+  std::filesystem::rename(dir_.path() / "L_linea.txt.swp", line_);
+  EXPECT_EQ(w.wait(kAtMost), Wake::kChanged);
+}
+
+TEST_P(FileWatcherTest, ARemovalAndAFileThatAppearsWakeIt) {
+  FileWatcher w = watcher();
+  std::filesystem::remove(train_);
+  EXPECT_EQ(w.wait(kAtMost), Wake::kChanged);
+  while (w.wait(kQuiet) == Wake::kChanged) {
+  }
+  write_file(train_, "train again");
+  EXPECT_EQ(w.wait(kAtMost), Wake::kChanged);
+}
+
+TEST_P(FileWatcherTest, OtherFilesOfTheFolderDoNot) {
+  FileWatcher w = watcher();
+  write_file(dir_.path() / "notes.txt", "not watched");
+  EXPECT_EQ(w.wait(kQuiet), Wake::kTimeout);
+}
+
+TEST_P(FileWatcherTest, AReadableDescriptorInterruptsTheWait) {
+  FileWatcher w = watcher();
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  EXPECT_EQ(w.wait(kAtMost, fds[0]), Wake::kInterrupted);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, FileWatcherTest, ::testing::Values(Mode::kNotify, Mode::kPolling),
+                         [](const auto& info) { return info.param == Mode::kNotify ? "Notify" : "Polling"; });
+
+TEST(StopSignals, CtrlCBecomesReadableInsteadOfEndingTheProcess) {
+  {
+    StopSignals stop;
+    EXPECT_EQ(stop.take(), 0);
+    ASSERT_EQ(raise(SIGINT), 0);
+    pollfd fd{stop.fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&fd, 1, 5000), 1);
+    EXPECT_EQ(stop.take(), SIGINT);
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_EQ(stop.take(), SIGTERM);
+  }
+  sigset_t now;
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &now), 0);
+  EXPECT_FALSE(sigismember(&now, SIGINT));  // the caller's mask is back
+}
+
+}  // namespace
+}  // namespace sb

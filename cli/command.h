@@ -56,6 +56,7 @@ Command sources_command();
 Command inspect_command();
 Command plot_command();
 Command preview_command();
+Command lsp_command();
 
 /// Every subcommand, in the order `--help` lists them.
 std::vector<Command> all_commands();

@@ -49,7 +49,7 @@ bool is_safe_file_component(std::string_view text) {
 
 std::vector<Command> all_commands() {
   return {compile_command(), check_command(), explain_command(), sources_command(), inspect_command(), plot_command(),
-          preview_command()};
+          preview_command(), lsp_command()};
 }
 
 namespace {

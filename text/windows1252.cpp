@@ -1,7 +1,9 @@
 #include "text/windows1252.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace sb {
 namespace {
@@ -30,7 +32,50 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+/// The byte of a code point in the code page, if it has one.
+std::optional<char> byte_of(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+  for (std::size_t i = 0; i < kHighRow.size(); ++i) {
+    if (kHighRow[i] == c) return static_cast<char>(0x80 + i);
+  }
+  return std::nullopt;
+}
+
+/// Decodes one UTF-8 sequence at `at`, moving past it; nothing when malformed.
+std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const int extra = lead < 0x80             ? 0
+                    : (lead & 0xE0) == 0xC0 ? 1
+                    : (lead & 0xF0) == 0xE0 ? 2
+                    : (lead & 0xF8) == 0xF0 ? 3
+                                            : -1;
+  if (extra < 0 || text.size() - at <= static_cast<std::size_t>(extra)) return std::nullopt;
+  char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    const auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(k)]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (next & 0x3F);
+  }
+  static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  at += static_cast<std::size_t>(extra) + 1;
+  return c;
+}
+
 }  // namespace
+
+std::optional<std::string> utf8_to_windows1252(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::optional<char32_t> c = decode_utf8(text, at);
+    if (!c) return std::nullopt;
+    const std::optional<char> byte = byte_of(*c);
+    if (!byte) return std::nullopt;
+    out.push_back(*byte);
+  }
+  return out;
+}
 
 std::string windows1252_to_utf8(std::string_view text) {
   std::string out;

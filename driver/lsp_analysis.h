@@ -1,0 +1,39 @@
+#pragma once
+// The last check of a pair of descriptions as the language server keeps it:
+// the texts it read, where they came from, and what the check found and built.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "driver/check_scenario.h"
+#include "driver/lsp_documents.h"
+
+namespace sb {
+
+struct DescriptionAnalysis {
+  std::filesystem::path line_path;  ///< empty: a stand-in took the line's place
+  std::filesystem::path train_path;
+  std::string line_name;  ///< the names the diagnostics carry
+  std::string train_name;
+  DescriptionBytes line;
+  DescriptionBytes train;
+  CheckResult check;
+
+  /// Which description a diagnostic's file name is.
+  DescriptionFile file_named(const std::optional<std::string>& name) const {
+    if (name && *name == line_name) return DescriptionFile::kLine;
+    if (name && *name == train_name) return DescriptionFile::kTrain;
+    return DescriptionFile::kNone;
+  }
+  std::string_view bytes(DescriptionFile file) const {
+    return file == DescriptionFile::kTrain ? std::string_view(train.bytes) : std::string_view(line.bytes);
+  }
+  bool utf8(DescriptionFile file) const { return file == DescriptionFile::kTrain ? train.utf8 : line.utf8; }
+  const std::filesystem::path& path(DescriptionFile file) const {
+    return file == DescriptionFile::kTrain ? train_path : line_path;
+  }
+};
+
+}  // namespace sb

@@ -1,0 +1,59 @@
+#pragma once
+// The language server: answers the messages of an editor and publishes the
+// diagnostics of the check for the descriptions it has open. It owns no
+// input or output: the session feeds it message bodies and sends what it
+// returns, and asks it when its next delayed check is due, so that tests
+// drive it with a clock of their own and no sleeps.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sb {
+
+struct LanguageServerOptions {
+  using Clock = std::chrono::steady_clock;
+  /// How long the server waits after a change for the typing to stop before
+  /// it checks; opening and saving check at once.
+  std::chrono::milliseconds debounce{120};
+  std::function<Clock::time_point()> now = [] { return Clock::now(); };
+  /// Reads a partner description that is not open in the editor; throws
+  /// PlatformFailure when it cannot.
+  std::function<std::string(const std::filesystem::path&)> read_file;
+  std::string version = "1.0.0";
+};
+
+class LanguageServer {
+ public:
+  using Send = std::function<void(const std::string& body)>;
+
+  LanguageServer(LanguageServerOptions options, Send send);
+  ~LanguageServer();
+  LanguageServer(const LanguageServer&) = delete;
+  LanguageServer& operator=(const LanguageServer&) = delete;
+
+  /// Handles one message body. A body that is not JSON-RPC gets an error
+  /// response; nothing a client sends ends the server but "exit".
+  void handle(std::string_view body);
+  /// Answers a header the reader refused.
+  void refuse_frame(const std::string& fault);
+  /// Runs the checks whose delay has passed.
+  void run_due();
+  /// When the next delayed check is due; nothing when none waits.
+  std::optional<LanguageServerOptions::Clock::time_point> next_due() const;
+
+  /// True once "exit" came; the status the program ends with (0 after
+  /// "shutdown", 1 without).
+  bool exited() const;
+  int exit_status() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace sb

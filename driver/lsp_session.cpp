@@ -1,0 +1,49 @@
+#include "driver/lsp_session.h"
+
+#include <chrono>
+#include <ostream>
+
+#include "driver/lsp_message.h"
+#include "driver/lsp_server.h"
+#include "platform/descriptor_input.h"
+
+namespace sb {
+
+int run_language_server(int input_fd, std::ostream& out, std::ostream& log, const std::string& version) {
+  bool output_failed = false;
+  LanguageServerOptions options;
+  options.version = version;
+  LanguageServer server(options, [&](const std::string& body) {
+    out << frame_message(body);
+    out.flush();
+    output_failed = output_failed || !out;
+  });
+  MessageReader reader;
+  while (!server.exited() && !output_failed) {
+    std::optional<std::chrono::milliseconds> wait;
+    if (const auto due = server.next_due()) {
+      wait = std::chrono::ceil<std::chrono::milliseconds>(*due - LanguageServerOptions::Clock::now());
+    }
+    const InputChunk chunk = read_available(input_fd, wait);
+    if (chunk.kind == InputChunk::Kind::kEnd) return 1;
+    if (chunk.kind == InputChunk::Kind::kBytes) {
+      reader.feed(chunk.bytes);
+      while (!server.exited()) {
+        std::optional<FramedMessage> message = reader.next();
+        if (!message) break;
+        if (message->ok()) {
+          server.handle(message->body);
+        } else {
+          log << "scenario_builder lsp: " << message->fault << "\n";
+          server.refuse_frame(message->fault);
+        }
+      }
+    }
+    // Checks run once the messages that came together are handled: a burst
+    // of changes is checked once.
+    server.run_due();
+  }
+  return output_failed ? 1 : server.exit_status();
+}
+
+}  // namespace sb

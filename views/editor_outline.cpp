@@ -1,0 +1,108 @@
+#include "views/editor_outline.h"
+
+#include <algorithm>
+
+#include "text/windows1252.h"
+#include "views/editor_fields.h"
+#include "views/keyword_guide.h"
+
+namespace sb {
+namespace {
+
+std::string trimmed(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return "";
+  const std::size_t end = text.find_last_not_of(" \t");
+  return std::string(text.substr(start, end - start + 1));
+}
+
+std::string km_words(std::string_view field) {
+  const std::string value = trimmed(field);
+  std::int64_t metres = 0;
+  bool number = !value.empty();
+  for (std::size_t i = 0; i < value.size() && number; ++i) {
+    const char c = value[i];
+    if (c >= '0' && c <= '9' && metres < 1000000000000) {
+      metres = metres * 10 + (c - '0');
+    } else if (!(i == 0 && (c == '+' || c == '-'))) {
+      number = false;
+    }
+  }
+  if (!number) return value;
+  if (!value.empty() && value[0] == '-') metres = -metres;
+  const std::int64_t rest = (metres < 0 ? -metres : metres) % 1000;
+  std::string km = "km " + std::string(metres < 0 && metres > -1000 ? "-" : "") + std::to_string(metres / 1000) + ".";
+  km += std::string(rest < 10 ? "00" : rest < 100 ? "0" : "") + std::to_string(rest);
+  return km;
+}
+
+}  // namespace
+
+std::vector<OutlineEntry> outline_of(std::string_view text, DescriptionFile file, bool utf8) {
+  const auto shown = [utf8](std::string_view bytes) { return utf8 ? std::string(bytes) : windows1252_to_utf8(bytes); };
+  std::vector<OutlineEntry> outline;
+  std::vector<OutlineEntry>* into = &outline;
+  int n = 0;
+  for (const std::string_view line : lines_of(text)) {
+    ++n;
+    const std::vector<LineField> fields = fields_of_line(line);
+    if (fields.empty()) continue;
+    if (is_section_line(fields.front().text)) {
+      outline.push_back({shown(trimmed(fields.front().text)), "section", OutlineKind::kSection, n, {}});
+      into = &outline.back().children;
+      continue;
+    }
+    const KeywordGuide* guide = keyword_of_field(fields.front().text, file);
+    if (!guide || fields.size() < 2) continue;
+    if (guide->keyword == "stazione") {
+      const std::string name = fields.size() > guide->values.size() ? trimmed(fields.back().text) : "";
+      into->push_back({shown(name), km_words(fields[1].text), OutlineKind::kStation, n, {}});
+    } else if (guide->keyword == "segnale") {
+      into->push_back({"segnale " + km_words(fields[1].text), "signal", OutlineKind::kSignal, n, {}});
+    } else if (guide->keyword == "rallentamento") {
+      const std::string speed = fields.size() > 2 ? trimmed(fields[2].text) + " km/h" : "slowdown";
+      into->push_back({"rallentamento " + km_words(fields[1].text), speed, OutlineKind::kSlowdown, n, {}});
+    }
+  }
+  return outline;
+}
+
+std::vector<KeywordCompletion> completions_at(std::string_view text, DescriptionFile file, int line, int column) {
+  const std::vector<std::string_view> lines = lines_of(text);
+  const std::string_view current =
+      line >= 1 && static_cast<std::size_t>(line) <= lines.size() ? lines[static_cast<std::size_t>(line - 1)] : "";
+  const std::vector<LineField> fields = fields_of_line(current);
+  // Only the first field of a line takes a keyword.
+  if (!fields.empty() && column > fields.front().end_column) return {};
+
+  // What is read at the start of this line follows from the lines before it.
+  LineSection before = LineSection::kBeforeGeneral;
+  if (file == DescriptionFile::kLine) {
+    const std::vector<LineSection> sections = line_sections(text);
+    if (line >= 2 && !sections.empty()) before = sections[std::min<std::size_t>(line - 2, sections.size() - 1)];
+  } else {
+    for (int n = 1; n < line && static_cast<std::size_t>(n) <= lines.size(); ++n) {
+      if (lower_cp1252(lines[static_cast<std::size_t>(n - 1)]).find("[generale]") != std::string::npos) {
+        before = LineSection::kBody;
+        break;
+      }
+    }
+  }
+  std::vector<KeywordCompletion> items;
+  const bool general_seen = before != LineSection::kBeforeGeneral;
+  const bool in_general = before == LineSection::kGeneral;
+  if (!general_seen) {
+    items.push_back({"[generale]", "the general section: nothing before it is read",
+                     "Both files start looking for keywords at the first field that contains `[generale]`.",
+                     "[generale]"});
+    return items;
+  }
+  for (const KeywordGuide& guide : keyword_guides()) {
+    if (guide.file != file || (file == DescriptionFile::kLine && guide.general != in_general)) continue;
+    items.push_back(
+        {std::string(guide.keyword), std::string(guide.title), keyword_markdown(guide), keyword_snippet(guide)});
+  }
+  return items;
+}
+
+}  // namespace sb

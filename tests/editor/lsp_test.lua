@@ -1,0 +1,136 @@
+-- The language server in a real editor: Neovim's own LSP client, headless.
+-- Opens the embedded descriptions, inserts a fault, hovers and completes,
+-- and fails with one line naming what went wrong; every wait has a limit.
+local exe = assert(os.getenv('SB_EXE'), 'SB_EXE names the program')
+local dir = assert(os.getenv('SB_DIR'), 'SB_DIR names the folder of the descriptions')
+local transcript_path = os.getenv('SB_TRANSCRIPT')
+local limit_ms = 20000
+
+local transcript = {}
+local function note(text) table.insert(transcript, text) end
+
+local function fail(text)
+  io.stderr:write('nvim lsp test: ' .. text .. '\n')
+  error('failed', 0)
+end
+
+local function wait_for(what, condition)
+  if not vim.wait(limit_ms, condition, 20) then fail('timed out waiting for ' .. what) end
+end
+
+local published = {} -- URI -> the last diagnostics published for it
+
+local function errors_of(uri)
+  local errors = {}
+  for _, d in ipairs(published[uri] or {}) do
+    if d.severity == 1 then table.insert(errors, d) end
+  end
+  return errors
+end
+
+local function main()
+  vim.o.fileencodings = 'ucs-bom,utf-8,latin1'
+  local line_file = dir .. '/Firenze_Bologna_linea.txt'
+  local train_file = dir .. '/Firenze_Bologna_1536-.txt'
+  local client_id = vim.lsp.start_client({
+    name = 'scenario_builder',
+    cmd = { exe, 'lsp' },
+    root_dir = dir,
+    handlers = {
+      ['textDocument/publishDiagnostics'] = function(err, result, ctx, config)
+        published[result.uri] = result.diagnostics
+        vim.lsp.diagnostic.on_publish_diagnostics(err, result, ctx, config)
+      end,
+    },
+  })
+  if not client_id then fail('the server did not start') end
+
+  -- The clean sources: no error in either file.
+  vim.cmd('edit ' .. vim.fn.fnameescape(line_file))
+  local line_buf = vim.api.nvim_get_current_buf()
+  vim.lsp.buf_attach_client(line_buf, client_id)
+  vim.cmd('edit ' .. vim.fn.fnameescape(train_file))
+  local train_buf = vim.api.nvim_get_current_buf()
+  vim.lsp.buf_attach_client(train_buf, client_id)
+  local line_uri = vim.uri_from_bufnr(line_buf)
+  local train_uri = vim.uri_from_bufnr(train_buf)
+  wait_for('the diagnostics of both files', function() return published[line_uri] ~= nil and published[train_uri] ~= nil end)
+  if #errors_of(line_uri) ~= 0 then fail('the clean line description has ' .. #errors_of(line_uri) .. ' errors') end
+  if #errors_of(train_uri) ~= 0 then fail('the clean train description has ' .. #errors_of(train_uri) .. ' errors') end
+  note('clean sources: 0 errors in both files')
+
+  -- A second signal on the cell of the signal at 2250: error 16 on the new line.
+  local lines = vim.api.nvim_buf_get_lines(train_buf, 0, -1, false)
+  local at
+  for i, text in ipairs(lines) do
+    if text:find('[codici]', 1, true) then at = i - 1 end
+  end
+  if not at then fail('no [codici] line in the train description') end
+  local fault = 'segnale,   2250,   2, 3, 1,  1, 0,    0,  0,0,0, 0'
+  local changed_at = vim.loop.hrtime()
+  vim.api.nvim_buf_set_lines(train_buf, at, at, false, { fault })
+  wait_for('error 16 on line ' .. (at + 1), function()
+    for _, d in ipairs(errors_of(train_uri)) do
+      if tostring(d.code) == '16' and d.range.start.line == at then return true end
+    end
+    return false
+  end)
+  local shown = vim.diagnostic.get(train_buf, { severity = vim.diagnostic.severity.ERROR })
+  if #shown ~= 1 or shown[1].lnum ~= at then fail('the editor does not show the error on line ' .. (at + 1)) end
+  note(string.format('inserted on line %d: %s', at + 1, fault))
+  note(string.format('shown on line %d, columns %d-%d: %s', shown[1].lnum + 1, shown[1].col, shown[1].end_col,
+    shown[1].message))
+  note(string.format('from the change to the diagnostic in the editor: %.0f ms (its debounce and ours included)',
+    (vim.loop.hrtime() - changed_at) / 1e6))
+
+  -- Hover on the keyword of that line: the guide's words.
+  local function hover(line, character)
+    local answers = vim.lsp.buf_request_sync(train_buf, 'textDocument/hover',
+      { textDocument = { uri = train_uri }, position = { line = line, character = character } }, limit_ms)
+    local answer = answers and answers[client_id]
+    if not answer or answer.err or not answer.result then fail('no hover at ' .. line .. ':' .. character) end
+    return answer.result.contents.value
+  end
+  local keyword = hover(at, 2)
+  if not keyword:find('a signal', 1, true) or not keyword:find('posizione', 1, true) then
+    fail('the hover on segnale does not explain it: ' .. keyword)
+  end
+  note('hover on segnale:\n' .. keyword)
+  local position = hover(at, 12)
+  if not position:find('km 2.250', 1, true) or not position:find('cell 46', 1, true) then
+    fail('the hover on the position does not give its km and cell: ' .. position)
+  end
+  note('hover on 2250:\n' .. position)
+
+  -- Completion on a new line of the body: the train's keywords.
+  vim.api.nvim_buf_set_lines(train_buf, at + 1, at + 1, false, { '' })
+  local answers = vim.lsp.buf_request_sync(train_buf, 'textDocument/completion',
+    { textDocument = { uri = train_uri }, position = { line = at + 1, character = 0 } }, limit_ms)
+  local answer = answers and answers[client_id]
+  if not answer or answer.err or not answer.result then fail('no completion') end
+  local labels = {}
+  for _, item in ipairs(answer.result.items or answer.result) do labels[item.label] = item.insertText end
+  for _, wanted in ipairs({ 'segnale', 'stazione', 'rallentamento', 'velocita', 'orologio' }) do
+    if not labels[wanted] then fail('completion lacks ' .. wanted) end
+  end
+  note('completion offers: ' .. table.concat(vim.tbl_keys(labels), ', '))
+  note('snippet of segnale: ' .. labels['segnale'])
+
+  vim.lsp.stop_client(client_id)
+  wait_for('the server to stop', function() return vim.lsp.get_client_by_id(client_id) == nil end)
+end
+
+local ok, err = pcall(main)
+if transcript_path then
+  local f = io.open(transcript_path, 'w')
+  if f then
+    f:write(table.concat(transcript, '\n\n') .. '\n')
+    f:close()
+  end
+end
+if not ok then
+  if err ~= 'failed' then io.stderr:write('nvim lsp test: ' .. tostring(err) .. '\n') end
+  vim.cmd('cquit 1')
+end
+io.stdout:write('nvim lsp test: passed\n')
+vim.cmd('qall!')

@@ -382,6 +382,42 @@ TEST_F(LspServerTest, ColumnsCountUtf16UnitsOfTheEditorsText) {
   EXPECT_EQ(errors[0]["range"]["end"]["character"], 30);
 }
 
+TEST_F(LspServerTest, HoverCompletionAndOutlineAnswerOnTheTextAsLastChanged) {
+  initialize();
+  open(train_uri(), windows1252_to_utf8(test::embedded_train_text()));
+  run_due();
+  // A signal added while its check still waits: the hover checks first.
+  const auto [text, line] = train_with("segnale,   30050,   2, 3, 1,  1, 0,    0,  0,0,0, 0");
+  change(train_uri(), text, 2);
+  const Json position = {{"line", line - 1}, {"character", 12}};
+  const Json hover =
+      send(request(9, "textDocument/hover", {{"textDocument", {{"uri", train_uri()}}}, {"position", position}}));
+  const std::string markdown = hover["result"]["contents"]["value"];
+  EXPECT_NE(markdown.find("km 30.050, cell 602"), std::string::npos) << markdown;
+  EXPECT_NE(markdown.find("placed by train file line " + std::to_string(line)), std::string::npos) << markdown;
+  EXPECT_EQ(hover["result"]["range"],
+            Json::parse(R"({"start":{"line":)" + std::to_string(line - 1) + R"(,"character":11},"end":{"line":)" +
+                        std::to_string(line - 1) + R"(,"character":16}})"));
+  EXPECT_TRUE(published(train_uri()).has_value()) << "the check before the hover publishes too";
+
+  const Json completion =
+      send(request(10, "textDocument/completion",
+                   {{"textDocument", {{"uri", train_uri()}}}, {"position", {{"line", line - 1}, {"character", 0}}}}));
+  ASSERT_EQ(completion["result"]["items"].size(), 10u);
+  for (const Json& item : completion["result"]["items"]) {
+    EXPECT_EQ(item["insertTextFormat"], 2);
+    EXPECT_EQ(item["insertText"].get<std::string>().rfind(item["label"].get<std::string>(), 0), 0u);
+  }
+
+  const Json symbols = send(request(11, "textDocument/documentSymbol", {{"textDocument", {{"uri", train_uri()}}}}));
+  int signals = 0;
+  for (const Json& section : symbols["result"]) {
+    EXPECT_LE(section["range"]["start"]["line"], section["selectionRange"]["start"]["line"]);
+    for (const Json& child : section.value("children", Json::array())) signals += child["kind"] == 24 ? 1 : 0;
+  }
+  EXPECT_EQ(signals, 46);
+}
+
 TEST_F(LspServerTest, TheTimeFromAChangeToItsDiagnosticsIsMeasured) {
   // The figure the server is held to is a benchmark's; this prints it for the log.
   initialize();

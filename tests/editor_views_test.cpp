@@ -1,0 +1,289 @@
+// What the editor shows, as the views make it: the keyword table held to
+// docs/formats.md, the hover on keywords, positions and stations of the
+// embedded scenario, the keywords completion offers where, and the outline.
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "compiler/field_reader.h"
+#include "driver/check_scenario.h"
+#include "tests/test_support.h"
+#include "views/editor_fields.h"
+#include "views/editor_hover.h"
+#include "views/editor_outline.h"
+#include "views/keyword_guide.h"
+
+namespace sb {
+namespace {
+
+std::string formats_page() {
+  std::ifstream in(std::string(SB_SOURCE_DIR) + "/docs/formats.md", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// ---- the table against the guide ----
+
+/// The page with each run of blanks and line ends as one space, as it reads.
+std::string flowing(const std::string& page) {
+  std::string out;
+  for (char c : page) {
+    const bool blank = c == ' ' || c == '\n' || c == '\r';
+    if (!blank || out.empty() || out.back() != ' ') out.push_back(blank ? ' ' : c);
+  }
+  return out;
+}
+
+TEST(KeywordGuide, EveryExampleAndSentenceIsTheGuidesOwn) {
+  const std::string page = formats_page();
+  ASSERT_FALSE(page.empty());
+  const std::string prose = flowing(page);
+  for (const KeywordGuide& guide : keyword_guides()) {
+    SCOPED_TRACE(std::string(guide.keyword));
+    EXPECT_NE(page.find("`" + std::string(guide.example) + "`"), std::string::npos) << "example not in the guide";
+    EXPECT_NE(prose.find(std::string(guide.meaning)), std::string::npos) << "sentence not in the guide";
+  }
+}
+
+TEST(KeywordGuide, EveryKeywordTheGuideExplainsIsInTheTable) {
+  // Headings name keywords in backticks; the rows of the settings tables open with an example line.
+  const std::string page = formats_page();
+  std::set<std::string> keywords;
+  std::set<std::string> examples;
+  for (const KeywordGuide& guide : keyword_guides()) {
+    keywords.insert(std::string(guide.keyword));
+    examples.insert(std::string(guide.example));
+  }
+  std::istringstream in(page);
+  const std::regex quoted("`([^`]+)`");
+  int headings = 0;
+  int rows = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("###", 0) == 0) {
+      for (std::sregex_iterator m(line.begin(), line.end(), quoted), end; m != end; ++m) {
+        EXPECT_EQ(keywords.count((*m)[1]), 1u) << "heading keyword missing: " << (*m)[1];
+        ++headings;
+      }
+    } else if (line.rfind("| `", 0) == 0) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(line, m, quoted));
+      EXPECT_EQ(examples.count(m[1]), 1u) << "table line missing: " << m[1];
+      ++rows;
+    }
+  }
+  EXPECT_EQ(headings, 11);  // five of the line's body, six of the train
+  EXPECT_EQ(rows, 8);       // the four general settings of the line, the four of the train
+}
+
+TEST(KeywordGuide, EachExampleHoldsExactlyTheValuesTheTableNames) {
+  // Read as the compiler reads it: the listed values, then nothing.
+  for (const KeywordGuide& guide : keyword_guides()) {
+    SCOPED_TRACE(std::string(guide.keyword));
+    FieldReader reader(guide.example);
+    const std::string keyword = reader.read_text();
+    EXPECT_EQ(keyword_of_field(keyword, guide.file), &guide);
+    for (const ValueGuide& value : guide.values) {
+      const bool text = value.name == "text" || value.name == "name";
+      EXPECT_NO_THROW(text ? static_cast<void>(reader.read_text()) : static_cast<void>(reader.read_int32()))
+          << value.name;
+    }
+    EXPECT_TRUE(reader.at_end()) << "the example has more values than the table";
+  }
+}
+
+TEST(KeywordGuide, ValueNamesAreTheGuidesWhereItNamesThem) {
+  const std::string page = formats_page();
+  for (const KeywordGuide& guide : keyword_guides()) {
+    if (guide.keyword != "segnale" && guide.keyword != "rallentamento" && guide.keyword != "indicatori_vmax") continue;
+    for (const ValueGuide& value : guide.values) {
+      if (value.name == "position") continue;
+      EXPECT_NE(page.find("`" + std::string(value.name) + "`"), std::string::npos) << value.name;
+    }
+  }
+}
+
+TEST(KeywordGuide, SnippetsNumberOnePlaceholderPerValue) {
+  const KeywordGuide* signal = keyword_of_field("segnale", DescriptionFile::kTrain);
+  ASSERT_NE(signal, nullptr);
+  EXPECT_EQ(keyword_snippet(*signal),
+            "segnale, ${1:posizione}, ${2:sx}, ${3:s1}, ${4:s2}, ${5:s3}, ${6:rapp}, ${7:dx}, ${8:d1}, ${9:d2}, "
+            "${10:d3}, ${11:tempo}");
+  const KeywordGuide* curve = keyword_of_field("curvas3", DescriptionFile::kLine);
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(keyword_snippet(*curve), "curva${1|d,s|}${2|1,2,3,4,5,6|}, ${3:start}, ${4:length}");
+}
+
+struct FieldCase {
+  const char* field;
+  DescriptionFile file;
+  const char* keyword;  ///< nullptr: no keyword
+};
+
+TEST(KeywordGuide, FieldsAreRecognisedByTheReadersRule) {
+  const FieldCase cases[] = {
+      {"PENDENZA", DescriptionFile::kLine, "pendenza"},
+      {"lunghezza percorso", DescriptionFile::kLine, "lunghezza percorso"},
+      {"Progressiva chilometrica uno", DescriptionFile::kLine, nullptr},  // lower case only
+      {"- segnale moved", DescriptionFile::kTrain, nullptr},              // a comment
+      {"velocità", DescriptionFile::kTrain, "velocita"},
+      {"segnale", DescriptionFile::kLine, nullptr},  // a train keyword in the line
+      {"[segnali]", DescriptionFile::kTrain, nullptr},
+      {"[segnale]", DescriptionFile::kTrain, "segnale"},  // read as a signal, as the guide warns
+  };
+  for (const FieldCase& c : cases) {
+    const KeywordGuide* found = keyword_of_field(c.field, c.file);
+    EXPECT_EQ(found ? std::string(found->keyword) : std::string("none"), c.keyword ? c.keyword : "none") << c.field;
+  }
+}
+
+// ---- hover on the embedded scenario ----
+
+class EmbeddedHover : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    CheckRequest request;
+    request.identity = embedded_identity();
+    request.line_text = test::embedded_line_text();
+    request.train_text = test::embedded_train_text();
+    request.route_plan = false;
+    result_ = new CheckResult(check_scenario(request));
+  }
+  static void TearDownTestSuite() { delete result_; }
+
+  static std::optional<HoverText> hover(DescriptionFile file, int line, int column) {
+    const std::string& text = file == DescriptionFile::kLine ? line_ : train_;
+    return describe_at(text, file, line, column, result_->model, result_->provenance);
+  }
+
+  /// The 1-based line that starts with `start`.
+  static int line_starting(const std::string& text, const std::string& start) {
+    const std::vector<std::string_view> lines = lines_of(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].substr(0, start.size()) == start) return static_cast<int>(i) + 1;
+    }
+    return 0;
+  }
+
+  static inline CheckResult* result_ = nullptr;
+  static inline const std::string line_ = test::embedded_line_text();
+  static inline const std::string train_ = test::embedded_train_text();
+};
+
+TEST_F(EmbeddedHover, TheKeywordGivesItsMeaningAndTheFieldItCovers) {
+  const int line = line_starting(train_, "segnale,    1050");
+  const std::optional<HoverText> h = hover(DescriptionFile::kTrain, line, 3);
+  ASSERT_TRUE(h);
+  EXPECT_NE(h->markdown.find("a signal"), std::string::npos);
+  EXPECT_NE(h->markdown.find("`segnale, posizione, sx, s1, s2, s3, rapp, dx, d1, d2, d3, tempo`"), std::string::npos);
+  EXPECT_EQ(h->column, 1);
+  EXPECT_EQ(h->end_column, 8);
+}
+
+TEST_F(EmbeddedHover, ASignalPositionGivesItsKmCellAndWhatTheTrackHolds) {
+  const int line = line_starting(train_, "segnale,    1050");
+  const std::optional<HoverText> h = hover(DescriptionFile::kTrain, line, 14);
+  ASSERT_TRUE(h);
+  EXPECT_NE(h->markdown.find("km 1.050, cell 22"), std::string::npos) << h->markdown;  // 1050/50 + 1
+  EXPECT_NE(h->markdown.find(": signal ("), std::string::npos) << h->markdown;
+  EXPECT_NE(h->markdown.find("placed by train file line " + std::to_string(line)), std::string::npos);
+  EXPECT_EQ(h->column, 13);
+  EXPECT_EQ(h->end_column, 17);
+}
+
+TEST_F(EmbeddedHover, AGradientPositionShowsTheGradientItSets) {
+  const int line = line_starting(line_, "pendenza,  3500,   5");
+  const std::optional<HoverText> h = hover(DescriptionFile::kLine, line, 12);
+  ASSERT_TRUE(h);
+  EXPECT_NE(h->markdown.find("km 3.500, cell 70"), std::string::npos) << h->markdown;  // 3500/50
+  EXPECT_NE(h->markdown.find("gradient +5 per mille"), std::string::npos) << h->markdown;
+}
+
+TEST_F(EmbeddedHover, AStationLineGivesItsEntryAreaAndTime) {
+  // Kind 8, length 600 at 0: area p - n to p + n; the clock 19 10 0.
+  const int first = line_starting(train_, "stazione,       0");
+  const std::optional<HoverText> h = hover(DescriptionFile::kTrain, first, 3);
+  ASSERT_TRUE(h);
+  EXPECT_NE(h->markdown.find("station entry 1, kind 8: area -600 to 600 m, station cell 11, time 19:10:00"),
+            std::string::npos)
+      << h->markdown;
+  // PRATO, the sixth: kind 4, length 600 at 16250 with value 6 set: 15950 to 16550 + 50.
+  const int prato = line_starting(train_, "stazione,   16250");
+  const std::optional<HoverText> p = hover(DescriptionFile::kTrain, prato, 14);
+  ASSERT_TRUE(p);
+  EXPECT_NE(p->markdown.find("station entry 6, kind 4: area 15950 to 16600 m, station cell 331"), std::string::npos)
+      << p->markdown;
+}
+
+TEST_F(EmbeddedHover, NothingOnACommentASectionOrPastTheLine) {
+  EXPECT_FALSE(hover(DescriptionFile::kTrain, 1, 2));  // [generale]
+  EXPECT_FALSE(hover(DescriptionFile::kTrain, 100000, 1));
+  const std::string comment = "[generale]\n- segnale, not here\n";
+  EXPECT_FALSE(describe_at(comment, DescriptionFile::kTrain, 2, 3, result_->model, result_->provenance));
+}
+
+// ---- completion ----
+
+std::set<std::string> labels(const std::vector<KeywordCompletion>& items) {
+  std::set<std::string> out;
+  for (const KeywordCompletion& item : items) out.insert(item.label);
+  return out;
+}
+
+TEST(EditorCompletion, OffersTheKeywordsThatFitWhereTheCursorIs) {
+  const std::string line = "[generale]\n\n[curve]\n\n";
+  EXPECT_EQ(labels(completions_at(line, DescriptionFile::kLine, 2, 1)),
+            (std::set<std::string>{"lunghezza percorso", "progressiva chilometrica", "sfondo", "ripetizione segnali"}));
+  EXPECT_EQ(labels(completions_at(line, DescriptionFile::kLine, 4, 1)),
+            (std::set<std::string>{"pendenza", "curva", "montagna", "indicatori_vmax", "cartello_indicatore"}));
+  EXPECT_EQ(labels(completions_at(line, DescriptionFile::kLine, 1, 1)), (std::set<std::string>{"[generale]"}));
+  const std::string train = "[generale]\nseg\nsegnale, 1050\n";
+  const std::set<std::string> train_words = labels(completions_at(train, DescriptionFile::kTrain, 2, 4));
+  EXPECT_EQ(train_words.size(), 10u);
+  EXPECT_EQ(train_words.count("segnale"), 1u);
+  EXPECT_TRUE(completions_at(train, DescriptionFile::kTrain, 3, 12).empty()) << "a value takes no keyword";
+}
+
+// ---- outline ----
+
+TEST(EditorOutline, SectionsHoldTheStationsSignalsAndSlowdownsOfTheEmbeddedTrain) {
+  const std::vector<OutlineEntry> outline = outline_of(test::embedded_train_text(), DescriptionFile::kTrain, false);
+  std::map<OutlineKind, int> counts;
+  std::map<std::string, const OutlineEntry*> sections;
+  for (const OutlineEntry& section : outline) {
+    EXPECT_EQ(section.kind, OutlineKind::kSection);
+    sections[section.name] = &section;
+    for (const OutlineEntry& child : section.children) ++counts[child.kind];
+  }
+  EXPECT_EQ(outline.size(), 8u);
+  EXPECT_EQ(counts[OutlineKind::kStation], 16);
+  EXPECT_EQ(counts[OutlineKind::kSignal], 45);
+  EXPECT_EQ(counts[OutlineKind::kSlowdown], 1);
+  ASSERT_TRUE(sections.count("[stazioni]"));
+  const OutlineEntry& first = sections["[stazioni]"]->children.front();
+  EXPECT_EQ(first.name, "FIRENZE S.M.N.");
+  EXPECT_EQ(first.detail, "km 0.000");
+  ASSERT_TRUE(sections.count("[segnali]"));
+  EXPECT_EQ(sections["[segnali]"]->children.front().name, "segnale km 1.050");
+  ASSERT_TRUE(sections.count("[rallentamenti]"));
+  EXPECT_EQ(sections["[rallentamenti]"]->children.front().name, "rallentamento km 70.850");
+  EXPECT_EQ(sections["[rallentamenti]"]->children.front().detail, "30 km/h");
+}
+
+TEST(EditorOutline, NamesInWindows1252ComeOutAsUtf8) {
+  const std::string text = "[generale]\n[stazioni]\nstazione, 0, 8, 600, 0,0,0, 0,0,0, 0,0,0, 0, 19,10,0, FORL\xCC\n";
+  const std::vector<OutlineEntry> outline = outline_of(text, DescriptionFile::kTrain, false);
+  ASSERT_EQ(outline.size(), 2u);
+  ASSERT_EQ(outline[1].children.size(), 1u);
+  EXPECT_EQ(outline[1].children[0].name, "FORL\xC3\x8C");
+}
+
+}  // namespace
+}  // namespace sb

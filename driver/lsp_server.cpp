@@ -158,13 +158,22 @@ struct LanguageServer::State {
     return result;
   }
 
+  static DescriptionPairPaths alone(const Document& document) {
+    DescriptionPairPaths paths;
+    paths.identity = {"Scenario", "1"};
+    (document.role == DescriptionFile::kLine ? paths.line : paths.train) = document.path;
+    return paths;
+  }
+
   /// Checks the pair `uri` belongs to and publishes the diagnostics of every open file of it.
   void check(const std::string& uri) {
     const auto found = documents.find(uri);
     if (found == documents.end()) return;
     const Document& document = found->second;
     const DescriptionPairPaths paths =
-        pair_of(document.path, document.role, [this](const fs::path& p) { return open_at(p) != nullptr; });
+        options.read_partners
+            ? pair_of(document.path, document.role, [this](const fs::path& p) { return open_at(p) != nullptr; })
+            : alone(document);
     auto analysis = std::make_shared<DescriptionAnalysis>();
     analysis->line_path = paths.line;
     analysis->train_path = paths.train;

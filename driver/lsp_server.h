@@ -24,6 +24,9 @@ struct LanguageServerOptions {
   /// Reads a partner description that is not open in the editor; throws
   /// PlatformFailure when it cannot.
   std::function<std::string(const std::filesystem::path&)> read_file;
+  /// False: each file is checked alone, its partner never looked for on disk
+  /// (for a fuzz target, which must not wander the file system).
+  bool read_partners = true;
   std::string version = "1.0.0";
 };
 

@@ -17,6 +17,7 @@
 
 #include "fuzz/decompile_harness.h"
 #include "fuzz/fuzz_harness.h"
+#include "fuzz/lsp_harness.h"
 
 namespace sb {
 namespace {
@@ -33,6 +34,7 @@ const std::map<std::string, TargetRun>& targets() {
       {"fuzz_decoder", fuzz::run_decoder},
       {"fuzz_decompile", fuzz::run_decompile},
       {"fuzz_picture", fuzz::run_picture},
+      {"fuzz_lsp_messages", fuzz::run_lsp_messages},
   };
   return runs;
 }
@@ -82,7 +84,8 @@ TEST_P(FuzzReplay, EveryKeptInputKeepsEveryProperty) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          ::testing::Values("fuzz_field_reader", "fuzz_line_description", "fuzz_train_description",
-                                           "fuzz_compile_step", "fuzz_decoder", "fuzz_decompile", "fuzz_picture"),
+                                           "fuzz_compile_step", "fuzz_decoder", "fuzz_decompile", "fuzz_picture",
+                                           "fuzz_lsp_messages"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param.substr(5); });
 
 // A misplaced folder would make the replay above pass on nothing.

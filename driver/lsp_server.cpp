@@ -11,6 +11,7 @@
 #include "driver/lsp_analysis.h"
 #include "driver/lsp_documents.h"
 #include "views/diagnostic.h"
+#include "views/editor_fields.h"
 #include "views/editor_hover.h"
 #include "views/editor_outline.h"
 
@@ -309,13 +310,15 @@ struct LanguageServer::State {
   }
 
   Json symbols(const Json& params) {
-    const auto [document, analysis] = analysed(params);
-    if (!document) return Json::array();
+    const auto found = documents.find(string_member(member(params, "textDocument"), "uri"));
+    if (found == documents.end()) return Json::array();
+    const DescriptionBytes& text = found->second.text;
+    const std::vector<std::string_view> lines = lines_of(text.bytes);
     Json result = Json::array();
-    for (const OutlineEntry& section : outline_of(document->text.bytes, document->role, document->text.utf8)) {
+    for (const OutlineEntry& section : outline_of(text.bytes, found->second.role, text.utf8)) {
       const auto symbol = [&](const OutlineEntry& e) {
-        const std::string_view text = line_of(document->text.bytes, e.line);
-        const int end = editor_column(text, static_cast<int>(text.size()) + 1, document->text.utf8);
+        const std::string_view line = lines.at(static_cast<std::size_t>(e.line - 1));
+        const int end = editor_column(line, static_cast<int>(line.size()) + 1, text.utf8);
         return Json{{"name", e.name.empty() ? std::string("?") : e.name},
                     {"detail", e.detail},
                     {"kind", static_cast<int>(e.kind)},

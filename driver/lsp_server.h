@@ -19,7 +19,7 @@ struct LanguageServerOptions {
   using Clock = std::chrono::steady_clock;
   /// How long the server waits after a change for the typing to stop before
   /// it checks; opening and saving check at once.
-  std::chrono::milliseconds debounce{120};
+  std::chrono::milliseconds debounce{50};
   std::function<Clock::time_point()> now = [] { return Clock::now(); };
   /// Reads a partner description that is not open in the editor; throws
   /// PlatformFailure when it cannot.

@@ -117,6 +117,68 @@ TEST(LspFraming, AHeaderThatNeverEndsIsDroppedNotHeldForever) {
   EXPECT_LT(reader.pending(), 4u);
 }
 
+// ---- documents ----
+
+TEST(LspDocuments, UrisAndPathsRoundTripWithEscapes) {
+  const std::filesystem::path path = "/tmp/a b/Città_linea.txt";
+  const std::string uri = uri_of_path(path);
+  EXPECT_EQ(uri, "file:///tmp/a%20b/Citt%C3%A0_linea.txt");
+  EXPECT_EQ(path_of_uri(uri), path);
+  EXPECT_EQ(path_of_uri("file://localhost/x/y.txt"), std::filesystem::path("/x/y.txt"));
+  EXPECT_FALSE(path_of_uri("untitled:Untitled-1"));
+  EXPECT_FALSE(path_of_uri("file:///x/%00y"));  // no NUL in a path
+}
+
+TEST(LspDocuments, EditorTextBecomesWindows1252WhenItCan) {
+  EXPECT_EQ(description_bytes("CITT\xC3\x80 \xE2\x82\xAC").bytes, "CITT\xC0 \x80");
+  EXPECT_FALSE(description_bytes("CITT\xC3\x80").utf8);
+  const DescriptionBytes kept = description_bytes("treno \xF0\x9F\x9A\x82");  // no such character in the code page
+  EXPECT_TRUE(kept.utf8);
+  EXPECT_EQ(kept.bytes, "treno \xF0\x9F\x9A\x82");
+}
+
+TEST(LspDocuments, ColumnsConvertBetweenBytesAndUtf16Units) {
+  const std::string line =
+      "a\xC3\xA0\xF0\x9F\x9A\x82"
+      "b";  // a, à (2 bytes, 1 unit), 🚂 (4 bytes, 2 units), b
+  EXPECT_EQ(editor_column(line, 1, true), 0);
+  EXPECT_EQ(editor_column(line, 2, true), 1);
+  EXPECT_EQ(editor_column(line, 4, true), 2);
+  EXPECT_EQ(editor_column(line, 8, true), 4);
+  EXPECT_EQ(editor_column(line, 9, true), 5);  // past the end
+  for (int units : {0, 1, 2, 4}) EXPECT_EQ(editor_column(line, byte_column(line, units, true), true), units);
+  EXPECT_EQ(editor_column("\xE0"
+                          "b",
+                          2, false),
+            1);  // one byte, one unit
+  EXPECT_EQ(byte_column("\xE0"
+                        "b",
+                        1, false),
+            2);
+}
+
+TEST(LspDocuments, APartnerIsFoundByItsNameOpenOrOnDisk) {
+  test::TempDir dir;
+  const auto touch = [&](const std::string& name) { std::ofstream(dir.path() / name) << "[generale]\n"; };
+  touch("Linea_A_linea.txt");
+  touch("Linea_A_20-.txt");
+  touch("Linea_A_10-.txt");
+  touch("Altra_5-.txt");
+  const auto none = [](const std::filesystem::path&) { return false; };
+  const DescriptionPairPaths line = pair_of(dir.path() / "Linea_A_linea.txt", DescriptionFile::kLine, none);
+  EXPECT_EQ(line.train, dir.path() / "Linea_A_10-.txt");  // the first by name
+  EXPECT_EQ(line.identity.train_number, "10");
+  const auto twenty_open = [&](const std::filesystem::path& p) { return p == dir.path() / "Linea_A_20-.txt"; };
+  EXPECT_EQ(pair_of(dir.path() / "Linea_A_linea.txt", DescriptionFile::kLine, twenty_open).train,
+            dir.path() / "Linea_A_20-.txt");  // the open one first
+  const DescriptionPairPaths train = pair_of(dir.path() / "Linea_A_20-.txt", DescriptionFile::kTrain, none);
+  EXPECT_EQ(train.line, dir.path() / "Linea_A_linea.txt");
+  EXPECT_EQ(train.identity.line_name, "Linea_A");
+  EXPECT_TRUE(pair_of(dir.path() / "Altra_5-.txt", DescriptionFile::kTrain, none).line.empty());
+  EXPECT_EQ(role_of("notes.txt", "[generale]\nlunghezza percorso, 1000\n"), DescriptionFile::kLine);
+  EXPECT_EQ(role_of("notes.txt", "[generale]\nsegnale, 1000\n"), DescriptionFile::kTrain);
+}
+
 // ---- the server ----
 
 /// A server on a clock the test moves, and every message it sent.

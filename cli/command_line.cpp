@@ -48,7 +48,8 @@ bool is_safe_file_component(std::string_view text) {
 }
 
 std::vector<Command> all_commands() {
-  return {compile_command(), sources_command(), inspect_command(), plot_command(), preview_command()};
+  return {compile_command(), sources_command(), inspect_command(), plot_command(), preview_command(),
+          decompile_command(), diff_command()};
 }
 
 namespace {

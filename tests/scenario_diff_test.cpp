@@ -5,12 +5,14 @@
 #include "views/scenario_diff.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "tests/decompile_support.h"
+#include "tests/random_scenario.h"
 #include "tests/test_support.h"
 
 namespace sb {
@@ -113,6 +115,62 @@ TEST(ScenarioDiff, AStationIsPairedByNameThenByPositionElseAddedAndRemoved) {
   EXPECT_EQ(stations[1].rfind("26200 m: station VAIANO removed (kind 12, length 500, ", 0), 0u) << stations[1];
   EXPECT_EQ(stations[2].rfind("26300 m: station LA BRIGLIA added (kind 12, length 500, ", 0), 0u) << stations[2];
   EXPECT_EQ(stations[3], "36700 m: station VERNIO renamed: name VERNIO -> VERNIO ALTA");
+}
+
+/// Decoded files that no compile wrote: any kinds, words, texts and points.
+ScenarioFiles hostile(test::Random& rnd) {
+  ScenarioFiles f;
+  f.track.resize(static_cast<std::size_t>(rnd.pick(std::vector<std::int64_t>{2, 3, 9, 40, 200, 2081})));
+  const auto word = [&] { return static_cast<std::int16_t>(rnd.between(-40000, 40000)); };
+  const auto byte = [&] { return static_cast<std::uint8_t>(rnd.between(0, 255)); };
+  const std::vector<std::int64_t> kinds = {0, 1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 7, 255};
+  for (TrackCell& c : f.track) {
+    c = {static_cast<std::uint8_t>(rnd.pick(kinds)),
+         word(),
+         word(),
+         word(),
+         word(),
+         byte(),
+         byte(),
+         byte(),
+         byte(),
+         byte(),
+         byte()};
+  }
+  const std::vector<std::string> names = {"", "A", "\x1b[2J\x9b", "X,Y\r\n", std::string(300, '\xe8')};
+  for (HeaderEntry& e : f.header) {
+    const auto number = [&] { return static_cast<std::int32_t>(rnd.between(-3000000, 3000000)); };
+    e = {byte(), number(), number(), number(), byte(), rnd.pick(names), word(), word(),
+         word(), word(),   word(),   byte(),   byte(), byte(),          byte(), number()};
+  }
+  const std::vector<double> values = {
+      0.0, 1.0, -0.0, 1e300, -7.5, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+  const auto points = static_cast<std::size_t>(rnd.between(0, 60));
+  for (std::vector<GridValue>* half : {&f.grid.x, &f.grid.y}) {
+    for (std::size_t i = 0; i < points; ++i) {
+      const ValueKind kind = rnd.pick(std::vector<ValueKind>{ValueKind::kEmpty, ValueKind::kWhole, ValueKind::kReal});
+      half->push_back({kind, rnd.pick(values)});
+    }
+  }
+  return f;
+}
+
+TEST(ScenarioDiff, FilesNoCompileWroteAreComparedOneLineEachWithoutFault) {
+  test::Random rnd(20240);
+  const ScenarioFiles real = decoded(embedded());
+  for (int round = 0; round < 40; ++round) {
+    const ScenarioFiles a = hostile(rnd);
+    const ScenarioFiles b = hostile(rnd);
+    for (const auto& [x, y] : {std::pair{&a, &real}, std::pair{&real, &a}, std::pair{&a, &b}, std::pair{&a, &a}}) {
+      std::vector<ScenarioDifference> differences;
+      ASSERT_NO_THROW(differences = compare_scenarios(*x, *y)) << "round " << round;
+      EXPECT_EQ(differences.empty(), x == y) << "round " << round;
+      for (const ScenarioDifference& d : differences) {
+        EXPECT_EQ(difference_text(d).find('\n'), std::string::npos) << "round " << round;
+      }
+      EXPECT_NO_THROW(nlohmann::json::parse(differences_json(differences, {}, {})));
+    }
+  }
 }
 
 TEST(ScenarioDiff, AFailedRoundTripExplainsItselfWithTheDifferences) {

@@ -50,6 +50,8 @@ struct Command {
 };
 
 Command compile_command();
+Command check_command();
+Command explain_command();
 Command sources_command();
 Command inspect_command();
 Command plot_command();

@@ -1,8 +1,10 @@
 #include <ostream>
 
 #include "cli/command.h"
-#include "cli/scenario_names.h"
+#include "cli/folder_run.h"
+#include "cli/scenario_arguments.h"
 #include "driver/compile_scenario.h"
+#include "driver/scenario_folder.h"
 #include "platform/exit_status.h"
 #include "platform/folder_lock.h"
 
@@ -10,30 +12,43 @@ namespace sb {
 namespace {
 
 struct CompileOptions {
-  CompileRequest request;
-  std::optional<std::string> line_name;  ///< as given; empty is refused, not defaulted
-  std::optional<std::string> train_number;
+  ScenarioArguments scenario;
+  std::filesystem::path out_dir = ".";
   bool json = false;
+  int jobs = 0;  ///< 0: one per core
 };
 
-int usage_error(Console console, const std::string& text) {
-  console.err << "scenario_builder compile: " << text << "\n";
-  return kExitUsage;
+int run_compile_folder(const CompileOptions& o, Console console) {
+  if (o.scenario.line_name || o.scenario.train_number) {
+    return usage_error(console, "compile", "--line-name and --train-number name one scenario, not a folder");
+  }
+  return run_folder(o.scenario.first, "compile", o.json, false, console, [&](const auto& scenarios) {
+    return compile_folder(scenarios, o.out_dir, folder_threads(o.jobs),
+                          [&] { console.err << waiting_message(o.out_dir) << std::endl; });
+  });
 }
 
-int run_compile(CompileOptions options, Console console) {
-  CompileRequest& request = options.request;
-  const NamedPair given{request.line_file, request.train_file, options.line_name, options.train_number};
-  if (auto error = resolve_names(given, request.line_name, request.train_number)) return usage_error(console, *error);
+int run_compile(const CompileOptions& o, Console console) {
+  if (o.jobs < 0) return usage_error(console, "compile", "--jobs must be 1 or more");
+  if (names_a_folder(o.scenario)) return run_compile_folder(o, console);
+  ScenarioIdentity identity;
+  if (int status = resolve_identity(o.scenario, identity, "compile", console); status != kExitClean) return status;
+  CompileRequest request{o.scenario.first, o.scenario.second[0], identity.line_name, identity.train_number, o.out_dir};
   request.waiting = [&] { console.err << waiting_message(request.out_dir) << std::endl; };
-  const CompileResult r = compile_scenario(options.request);
-  if (r.exit_status == kExitUsage) return usage_error(console, r.message);
-  if (options.json) {
+  const CompileResult r = compile_scenario(request);
+  if (r.exit_status == kExitUsage) return usage_error(console, "compile", r.message);
+  // Warnings never change the result; they go where a person sees them.
+  for (const Diagnostic& w : r.warnings) console.err << format_diagnostic(w);
+  if (o.json) {
     console.out << compile_report_json(r) << "\n";
   } else if (r.exit_status == kExitClean) {
     console.out << r.message << "\n";
+  } else if (r.diagnostic) {
+    console.err << format_diagnostic(*r.diagnostic);
   } else {
     console.err << r.message << "\n";
+    // A stamp place taken: what lies there, and the fix.
+    if (r.fatal_diagnostic) console.err << format_notes(*r.fatal_diagnostic);
   }
   return r.exit_status;
 }
@@ -41,15 +56,13 @@ int run_compile(CompileOptions options, Console console) {
 }  // namespace
 
 Command compile_command() {
-  return {"compile", "Compile a line and a train description into the three binary files",
+  return {"compile", "Compile a line and a train description, or every scenario of a folder, into binary files",
           [](Arguments& args, Console console) {
             auto o = std::make_shared<CompileOptions>();
-            args.required("LINE_FILE", o->request.line_file, "line description (NAME_linea.txt)");
-            args.required("TRAIN_FILE", o->request.train_file, "train description (NAME_NUMBER-.txt)");
-            args.option("--line-name", o->line_name, "line name (default: from LINE_FILE)");
-            args.option("--train-number", o->train_number, "train number (default: from TRAIN_FILE)");
-            args.option("--out", o->request.out_dir, "folder for the binary files (default: .)");
+            declare_scenario(args, o->scenario);
+            args.option("--out", o->out_dir, "folder for the binary files (default: .)");
             args.flag("--json", o->json, "print one JSON object with the result");
+            args.option("-j,--jobs", o->jobs, "scenarios of a folder compiled at once (default: one per core)");
             return [o, console] { return run_compile(*o, console); };
           }};
 }

@@ -19,21 +19,29 @@ void stamp_scenario(ScenarioModel& model) {
   first_cell.word2 = codice_gara_og(model);
 }
 
-void memorizza_percorso(ScenarioModel& model, std::int32_t j, Folder& folder, Provenance* provenance) {
+void build_scenario(ScenarioModel& model, std::int32_t j, Folder& folder, BuildRecord record) {
   model.compile_flag = j;
   model.error_code = 0;
   model.header.fill(HeaderEntry{});
-  memorizza_dati(model, folder, provenance);
-  if (!model.has_track()) return;  // nothing to pass over, stamp or write
-  if (provenance != nullptr) {
+  memorizza_dati(model, folder, record);
+  if (!model.has_track()) return;  // nothing to pass over or stamp
+  if (record.provenance != nullptr) {
     const std::vector<TrackCell> before = model.track;
     signalling_post_pass(model);
-    credit_post_pass(before, model, *provenance);
+    credit_post_pass(before, model, *record.provenance);
   } else {
     signalling_post_pass(model);
   }
   stamp_scenario(model);
-  write_binary_files(model, folder);
+}
+
+void memorizza_percorso(ScenarioModel& model, std::int32_t j, Folder& folder, Provenance* provenance) {
+  memorizza_percorso(model, j, folder, BuildRecord{provenance, nullptr});
+}
+
+void memorizza_percorso(ScenarioModel& model, std::int32_t j, Folder& folder, BuildRecord record) {
+  build_scenario(model, j, folder, record);
+  if (model.has_track()) write_binary_files(model, folder);
 }
 
 }  // namespace sb

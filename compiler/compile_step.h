@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "compiler/description_parser.h"
 #include "compiler/provenance.h"
 #include "model/model.h"
 #include "platform/folder.h"
@@ -20,6 +21,11 @@ inline constexpr std::int16_t kTrackFormatStamp = 5121;
 /// build through `errore` (FatalError) before any binary file is written.
 /// With `provenance`, also records which line of the descriptions made what.
 void memorizza_percorso(ScenarioModel& model, std::int32_t j, Folder& folder, Provenance* provenance = nullptr);
+void memorizza_percorso(ScenarioModel& model, std::int32_t j, Folder& folder, BuildRecord record);
+
+/// The same build up to the binary files, which it does not write: for the
+/// views that only look at the model (a check, a preview).
+void build_scenario(ScenarioModel& model, std::int32_t j, Folder& folder, BuildRecord record = {});
 
 /// Steps 5 and 6: format stamps (1250) and competition codes (1251).
 void stamp_scenario(ScenarioModel& model);

@@ -43,7 +43,23 @@ bool parse_number(std::string_view text, std::int64_t& value) {
 
 }  // namespace
 
-void FieldReader::fail(const std::string& what) const { throw ReadFailure(what, field_line_); }
+void FieldReader::fail(const std::string& what, std::size_t begin, std::size_t end) const {
+  const FieldSpan at = span(begin, end);
+  throw ReadFailure(what, at.line, at.column, at.end_column);
+}
+
+FieldSpan FieldReader::span(std::size_t begin, std::size_t end) const {
+  std::size_t stop = begin;
+  while (stop < end && bytes_[stop] != '\r' && bytes_[stop] != '\n') ++stop;
+  while (stop > begin && is_blank(bytes_[stop - 1])) --stop;
+  const int column = static_cast<int>(begin - field_line_start_) + 1;
+  return {field_line_, column, column + static_cast<int>(stop - begin)};
+}
+
+void FieldReader::next_line(std::size_t start) {
+  ++line_;
+  line_start_ = start;
+}
 
 bool FieldReader::at_line_end() const { return !at_end() && (bytes_[pos_] == '\r' || bytes_[pos_] == '\n'); }
 
@@ -59,20 +75,19 @@ void FieldReader::consume_delimiter() {
   } else if (c == '\r') {
     ++pos_;
     if (!at_end() && bytes_[pos_] == '\n') ++pos_;
-    ++line_;
+    next_line(pos_);
   } else if (c == '\n') {
     ++pos_;
-    ++line_;
+    next_line(pos_);
   }
 }
 
 void FieldReader::begin_field() {
-  if (at_end()) {
-    field_line_ = line_;
-    fail("a value is wanted but the file has no more fields");
-  }
-  skip_blanks();
   field_line_ = line_;
+  field_line_start_ = line_start_;
+  if (at_end()) fail("a value is wanted but the file has no more fields", pos_, pos_);
+  // Blanks before the end still make a field: an empty one.
+  skip_blanks();
 }
 
 std::string FieldReader::read_quoted() {
@@ -80,10 +95,11 @@ std::string FieldReader::read_quoted() {
   std::string value;
   while (!at_end() && bytes_[pos_] != '"') {
     char c = bytes_[pos_++];
-    if (c == '\n' || (c == '\r' && (at_end() || bytes_[pos_] != '\n'))) ++line_;
+    if (c == '\n' || (c == '\r' && (at_end() || bytes_[pos_] != '\n'))) next_line(pos_);
     value += c;
   }
   if (!at_end()) ++pos_;  // closing quote
+  quoted_end_ = pos_;
   // Whatever follows the closing quote up to the delimiter is dropped.
   while (!at_end() && bytes_[pos_] != ',' && !at_line_end()) ++pos_;
   consume_delimiter();
@@ -92,10 +108,15 @@ std::string FieldReader::read_quoted() {
 
 std::string FieldReader::read_text() {
   begin_field();
-  if (!at_end() && bytes_[pos_] == '"') return read_quoted();
-  std::size_t start = pos_;
+  const std::size_t start = pos_;
+  if (!at_end() && bytes_[pos_] == '"') {
+    std::string value = read_quoted();
+    logged(start, quoted_end_);
+    return value;
+  }
   while (!at_end() && bytes_[pos_] != ',' && !at_line_end()) ++pos_;
   std::string value(bytes_.substr(start, pos_ - start));
+  logged(start, pos_);
   consume_delimiter();
   return value;
 }
@@ -103,36 +124,42 @@ std::string FieldReader::read_text() {
 std::string FieldReader::read_stored_text() {
   std::string text = read_text();
   if (text.size() > kLongestText) {
-    fail("a text of " + std::to_string(text.size()) + " bytes does not fit a name or board text (at most " +
-         std::to_string(kLongestText) + ")");
+    const FieldSpan at = log_.back();  // the text just read
+    throw ReadFailure("a text of " + std::to_string(text.size()) +
+                          " bytes does not fit a name or board text (at most " + std::to_string(kLongestText) + ")",
+                      at.line, at.column, at.end_column);
   }
   return text;
 }
 
 std::int64_t FieldReader::read_number(std::int64_t min, std::int64_t max, const char* kind) {
   begin_field();
+  const std::size_t start = pos_;
+  std::size_t end = pos_;
   std::int64_t value = 0;
   if (!at_end() && bytes_[pos_] == '"') {
     std::string text = read_quoted();
-    if (!parse_number(text, value)) fail("expected a number, found '" + shown(text) + "'");
+    end = quoted_end_;
+    if (!parse_number(text, value)) fail("expected a number, found '" + shown(text) + "'", start, end);
   } else {
-    std::size_t start = pos_;
     if (!at_end() && (bytes_[pos_] == '+' || bytes_[pos_] == '-')) ++pos_;
     while (!at_end() && bytes_[pos_] >= '0' && bytes_[pos_] <= '9') ++pos_;
-    std::size_t end = pos_;
+    end = pos_;
     skip_blanks();
     bool delimited = at_end() || bytes_[pos_] == ',' || at_line_end() || pos_ > end;
     if (!delimited || !parse_number(bytes_.substr(start, end - start), value)) {
       std::size_t stop = pos_;
       while (stop < bytes_.size() && bytes_[stop] != ',' && bytes_[stop] != '\r' && bytes_[stop] != '\n') ++stop;
-      fail("expected a number, found '" + shown(bytes_.substr(start, stop - start)) + "'");
+      fail("expected a number, found '" + shown(bytes_.substr(start, stop - start)) + "'", start, stop);
     }
     if (!at_end() && (bytes_[pos_] == ',' || at_line_end())) consume_delimiter();
   }
   if (value < min || value > max) {
     fail("the value " + std::to_string(value) + " does not fit a " + kind + " field (" + std::to_string(min) + " to " +
-         std::to_string(max) + ")");
+             std::to_string(max) + ")",
+         start, end);
   }
+  logged(start, end);
   return value;
 }
 

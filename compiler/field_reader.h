@@ -9,12 +9,24 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/header.h"
 #include "model/read_failure.h"
 #include "text/windows1252.h"
 
 namespace sb {
+
+/// Where a field lies: the line it begins on and its columns there (1-based,
+/// a byte per character; `end_column` one past its last character, trailing
+/// blanks left out; a field that runs on to later lines ends with its first).
+struct FieldSpan {
+  int line = 0;
+  int column = 0;
+  int end_column = 0;
+
+  bool operator==(const FieldSpan&) const = default;
+};
 
 /// Reads one description held in memory, field by field.
 class FieldReader {
@@ -37,6 +49,11 @@ class FieldReader {
   /// Line on which the last field read began.
   int field_line() const { return field_line_; }
 
+  /// The fields read since the log was last cleared, in order: a parser
+  /// clears it at each keyword, so that it holds the keyword and its values.
+  const std::vector<FieldSpan>& log() const { return log_; }
+  void clear_log() { log_.clear(); }
+
  private:
   std::int64_t read_number(std::int64_t min, std::int64_t max, const char* kind);
   void begin_field();
@@ -44,12 +61,20 @@ class FieldReader {
   void consume_delimiter();
   void skip_blanks();
   bool at_line_end() const;
-  [[noreturn]] void fail(const std::string& what) const;
+  void next_line(std::size_t start);
+  /// The span of bytes begin to end of the field being read.
+  FieldSpan span(std::size_t begin, std::size_t end) const;
+  void logged(std::size_t begin, std::size_t end) { log_.push_back(span(begin, end)); }
+  [[noreturn]] void fail(const std::string& what, std::size_t begin, std::size_t end) const;
 
   std::string_view bytes_;
   std::size_t pos_ = 0;
   int line_ = 1;
+  std::size_t line_start_ = 0;  ///< offset of the first byte of line `line_`
   int field_line_ = 0;
+  std::size_t field_line_start_ = 0;
+  std::size_t quoted_end_ = 0;  ///< just past the closing quote of the last quoted field
+  std::vector<FieldSpan> log_;
 };
 
 /// Blank as the descriptions know it: a space or a tab.

@@ -56,6 +56,19 @@ bool draw_curve(Grid& grid, std::int64_t& metre, std::int64_t s, std::int64_t l,
   return true;
 }
 
+bool follow_curve(std::int64_t& metre, std::int64_t s, std::int64_t l) {
+  for (const std::int64_t last : {s, s + l}) {
+    if (metre > last) continue;
+    // draw_curve steps to last + 1, unless the metre passes the limit first.
+    if (last >= kMaxGridMetre) {
+      metre = kMaxGridMetre + 1;
+      return false;
+    }
+    metre = last + 1;
+  }
+  return true;
+}
+
 void finish_route_plan(Grid& grid, std::int64_t& metre, std::int64_t route_length) {
   for (; metre <= route_length - 2; ++metre) step(grid, metre, 0.0, false);
 }

@@ -21,6 +21,10 @@ void start_route_plan(Grid& grid);
 /// Returns false on an overrun (the grid metre passed 1000000).
 bool draw_curve(Grid& grid, std::int64_t& metre, std::int64_t s, std::int64_t l, double k);
 
+/// The same steps as draw_curve without drawing: the metre moves on exactly as
+/// far, and the overrun is found at the same metre.
+bool follow_curve(std::int64_t& metre, std::int64_t s, std::int64_t l);
+
 /// Draws the rest of the route straight, up to point route_length - 2.
 void finish_route_plan(Grid& grid, std::int64_t& metre, std::int64_t route_length);
 

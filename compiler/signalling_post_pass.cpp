@@ -28,8 +28,10 @@ void cap_point(ScenarioModel& m, std::int64_t c) {
   cell.word1 = static_cast<std::int16_t>(minimo(kPostPassPointValue, cell.word1));
 }
 
-void post_pass_fault(ScenarioModel& m, int code, std::int64_t cell) {
-  record_fault_at(m, code, cell * kCellLength, {});
+void post_pass_fault(ScenarioModel& m, int code, std::int64_t cell, int cause = 0) {
+  FaultSource source;
+  source.cause = cause;
+  record_fault_at(m, code, cell * kCellLength, std::move(source));
 }
 
 }  // namespace
@@ -77,7 +79,7 @@ std::int64_t repeat_walk(ScenarioModel& m, std::int64_t i) {
     ++counter;
     if (k > last) {
       // The walk would leave the track without meeting a slowdown end.
-      post_pass_fault(m, kRepeatWalkBlocked, last);
+      post_pass_fault(m, kRepeatWalkBlocked, last, kCauseNoSlowdownEnd);
       return last;
     }
     if (counter == kRepeatSpacing) {
@@ -92,7 +94,7 @@ std::int64_t repeat_walk(ScenarioModel& m, std::int64_t i) {
         place_point(m, k + 1);
         counter = -1;
       } else {
-        post_pass_fault(m, kRepeatWalkBlocked, k);
+        post_pass_fault(m, kRepeatWalkBlocked, k, kCauseNoFreeCell);
       }
     }
     if (m.cell(k).type == kSlowdownEnd) return k;
@@ -109,7 +111,7 @@ void exit_point(ScenarioModel& m, std::int64_t k) {
     else if (free_cell(m, n - 1))
       place_point(m, n - 1);
     else
-      post_pass_fault(m, kRepeatWalkBlocked, k);
+      post_pass_fault(m, kRepeatWalkBlocked, k, kCauseNoFreeCell);
     return;
   }
 }

@@ -74,10 +74,11 @@ std::string summary(const CompileResult& r, const std::filesystem::path& out_dir
          " stations, " + std::to_string(count_cells(r.model, kSignal)) + " signals";
 }
 
-void finish(CompileResult& r, const CompileRequest& request) {
+void finish(CompileResult& r, const CompileRequest& request, const DescriptionTexts& texts,
+            const Provenance& provenance) {
   if (r.model.error_code != 0) {
-    r.diagnostic = diagnose(r.model, request.line_file, request.train_file);
-    r.message = format_diagnostic(*r.diagnostic);
+    r.diagnostic = diagnose(r.model, texts, &provenance);
+    r.message = diagnostic_headline(*r.diagnostic);
     r.exit_status = kExitRecorded;
   } else {
     r.message = summary(r, request.out_dir);
@@ -125,23 +126,33 @@ std::optional<std::string> output_over_input(const CompileRequest& request) {
 CompileResult compile_scenario(const CompileRequest& request) {
   CompileResult r;
   r.model.identity = {request.line_name, request.train_number};
+  std::string line_text;
+  std::string train_text;
+  Provenance provenance;
+  Warnings warnings;
+  const auto texts = [&] { return DescriptionTexts{request.line_file, request.train_file, line_text, train_text}; };
+  const auto warn = [&] {
+    for (const Warning& w : warnings) r.warnings.push_back(diagnose_warning(w, texts()));
+  };
   if (const auto clash = output_over_input(request)) {
     r.message = *clash;
     r.exit_status = kExitUsage;
     return r;
   }
   try {
+    line_text = read_input(request.line_file);
+    train_text = read_input(request.train_file);
     // Working copies: the parsers delete what they read, never the originals.
     MemoryFolder sources;
-    sources.replace(r.model.identity.line_description_file(), read_input(request.line_file));
-    sources.replace(r.model.identity.train_description_file(), read_input(request.train_file));
+    sources.replace(r.model.identity.line_description_file(), line_text);
+    sources.replace(r.model.identity.train_description_file(), train_text);
     std::filesystem::create_directories(request.out_dir);
     DiskFolder out(request.out_dir);
     out.lock(request.waiting);
     LoggingFolder logged(out);
     SplitFolder folder(sources, logged);
     try {
-      memorizza_percorso(r.model, 1, folder);
+      memorizza_percorso(r.model, 1, folder, BuildRecord{&provenance, &warnings});
     } catch (...) {
       r.outputs = logged.written();
       throw;
@@ -149,8 +160,10 @@ CompileResult compile_scenario(const CompileRequest& request) {
     r.outputs = logged.written();
   } catch (const FatalError& fatal) {
     r.fatal = std::stoi(fatal.number());
+    r.fatal_diagnostic = diagnose_stamp(*r.fatal, r.model, texts(), &provenance);
     r.message = fatal.what();
     r.exit_status = kExitFatal;
+    warn();
     return r;
   } catch (const PlatformFailure& failure) {
     r.message = failure.what();
@@ -161,7 +174,8 @@ CompileResult compile_scenario(const CompileRequest& request) {
     r.exit_status = kExitFatal;
     return r;
   }
-  finish(r, request);
+  warn();
+  finish(r, request, texts(), provenance);
   return r;
 }
 

@@ -20,7 +20,7 @@ struct CompileRequest {
   std::string train_number;  ///< empty: taken from the train file's name
   std::filesystem::path out_dir = ".";
   /// Called once when another run holds the output folder and this one waits for it.
-  std::function<void()> waiting;
+  std::function<void()> waiting = {};
 };
 
 /// The largest description the build reads (a generous bound: the longest
@@ -32,8 +32,10 @@ struct CompileResult {
   ScenarioModel model;
   std::optional<int> fatal;          ///< 1250 or 1251
   std::vector<std::string> outputs;  ///< binary files written, in writing order
-  std::string message;
+  std::string message;               ///< one line: the summary, the diagnostic's first line, or the failure
   std::optional<Diagnostic> diagnostic;
+  std::optional<Diagnostic> fatal_diagnostic;  ///< what lay in the place of a stamp
+  std::vector<Diagnostic> warnings;            ///< never change the result
 };
 
 /// NAME of a line file named NAME_linea.txt, or nothing.

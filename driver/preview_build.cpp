@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "compiler/compile_step.h"
+#include "driver/check_scenario.h"
 #include "driver/compile_scenario.h"
 #include "format/binary_files.h"
-#include "model/fatal_error.h"
 #include "platform/folder.h"
 #include "views/preview_scene.h"
 
@@ -15,16 +14,6 @@ namespace sb {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-/// Keeps nothing: a preview without an output folder only looks at the model.
-class DiscardingFolder : public Folder {
- public:
-  bool exists(const std::string&) const override { return false; }
-  std::optional<std::string> read(const std::string&) const override { return std::nullopt; }
-  void remove(const std::string&) override {}
-  void replace(const std::string&, std::string_view) override {}
-  void replace_from(const std::string&, const ByteSource&) override {}
-};
 
 std::string now_iso8601() {
   const auto now = std::chrono::system_clock::now();
@@ -52,28 +41,16 @@ Json sources_json(const PreviewRequest& request, const Json& hash) {
           {"train_absolute", absolute_text(request.train_file)}};
 }
 
-/// What a build compiled: the model with its provenance, and the fatal fault if any.
-struct Compiled {
-  ScenarioModel model;
-  Provenance provenance;
-  std::optional<int> fatal;
-};
-
-Compiled compile_in_memory(const PreviewRequest& request, const DescriptionPair& sources) {
-  Compiled c;
-  c.model.identity = {request.line_name, request.train_number};
-  // Working copies: the parsers delete what they read.
-  MemoryFolder copies;
-  copies.replace(c.model.identity.line_description_file(), sources.line_text);
-  copies.replace(c.model.identity.train_description_file(), sources.train_text);
-  DiscardingFolder nowhere;
-  SplitFolder folder(copies, nowhere);
-  try {
-    memorizza_percorso(c.model, 1, folder, &c.provenance);
-  } catch (const FatalError& fatal) {
-    c.fatal = std::stoi(fatal.number());
-  }
-  return c;
+/// Every fault and warning of the texts, and the model of their first build
+/// with its route plan and provenance for the picture.
+CheckResult check_in_memory(const PreviewRequest& request, const DescriptionPair& sources) {
+  CheckRequest check;
+  check.identity = {request.line_name, request.train_number};
+  check.line_text = sources.line_text;
+  check.train_text = sources.train_text;
+  check.line_file = request.line_file;
+  check.train_file = request.train_file;
+  return check_scenario(check);
 }
 
 /// The three binary files of a clean build, through the same writer as every build.
@@ -92,12 +69,6 @@ Json write_outputs(const PreviewRequest& request, const ScenarioModel& model, bo
     output["failure"] = "cannot create the folder '" + request.out_dir->string() + "': " + failure.code().message();
   }
   return output;
-}
-
-int count_severity(const Json& diagnostics, const char* severity) {
-  int n = 0;
-  for (const Json& d : diagnostics) n += d["severity"] == severity;
-  return n;
 }
 
 std::string summary_of(const PreviewBuild& b, const Json& document) {
@@ -141,10 +112,10 @@ PreviewBuild build_preview(const PreviewRequest& request, const DescriptionPair&
   b.number = number;
   b.hash = sources_hash(sources);
   b.built_at = now_iso8601();
-  const Compiled c = compile_in_memory(request, sources);
-  const Json diagnostics = preview_diagnostics(c.model, c.fatal, sources);
-  b.errors = count_severity(diagnostics, "error");
-  b.warnings = count_severity(diagnostics, "warning");
+  const CheckResult c = check_in_memory(request, sources);
+  const Json diagnostics = preview_diagnostics(c.report);
+  b.errors = c.report.errors;
+  b.warnings = c.report.warnings;
   Json scene = preview_scene_json(c.model, c.provenance);
   Json stations = std::move(scene["stations"]);
   scene.erase("stations");

@@ -3,12 +3,11 @@
 // file, line, column, end_column (1-based, one past the last character),
 // severity, code, message, position_m (or null), notes and help.
 
-#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "model/model.h"
+#include "views/check_report.h"
 
 namespace sb {
 
@@ -20,12 +19,7 @@ struct DescriptionPair {
   std::string train_text;
 };
 
-/// The diagnostics of one compiled build: the fault the model recorded, or
-/// the fatal stamp fault `fatal` (1250, 1251) that ended it.
-///
-/// This is the one place that turns a build's faults into the list; a build
-/// records one fault today, which is underlined over its whole line.
-nlohmann::ordered_json preview_diagnostics(const ScenarioModel& model, std::optional<int> fatal,
-                                           const DescriptionPair& sources);
+/// Every error and warning of the check of a build, as the page lists them.
+nlohmann::ordered_json preview_diagnostics(const CheckReport& report);
 
 }  // namespace sb

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "compiler/compile_step.h"
 #include "compiler/description_parser.h"
 #include "compiler/field_reader.h"
+#include "driver/check_scenario.h"
 #include "format/binary_decoder.h"
 #include "format/binary_files.h"
 #include "format/scenario_files.h"
@@ -35,6 +37,7 @@
 #include "source/fixed_text.h"
 #include "source/line_content.h"
 #include "source/train_content.h"
+#include "views/diagnostic.h"
 #include "views/route_svg.h"
 
 namespace sb::fuzz {
@@ -203,6 +206,80 @@ inline Parsed parse_pair(std::string_view line, std::string_view train, std::int
   return p;
 }
 
+/// Lines of a text as the reader counts them, each without its line end.
+inline std::vector<std::string_view> text_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+/// The check of the same pair: it ends, its first fault is the compile
+/// step's, its counts add up, every place lies inside its description, and
+/// its first build is the compile step's model byte for byte.
+inline void check_pair(Faults& f, std::string_view line, std::string_view train, const ScenarioModel& compiled,
+                       const std::optional<int>& fatal) {
+  const ScenarioIdentity id = embedded_identity();
+  // Few enough faults that an input stays quick to run under the sanitizers.
+  constexpr int kCheckFaults = 25;
+  const CheckResult r = check_scenario({id, std::string(line), std::string(train), id.line_description_file(),
+                                        id.train_description_file(), kCheckFaults});
+  int errors = 0;
+  int warnings = 0;
+  const auto line_lines = text_lines(line);
+  const auto train_lines = text_lines(train);
+  for (const Diagnostic& d : r.report.diagnostics) {
+    (d.severity == Severity::kError ? errors : warnings) += 1;
+    if (!d.line) continue;
+    const bool in_line = d.file == id.line_description_file();
+    expect(f, in_line || d.file == id.train_description_file(), "a diagnostic names an unknown file");
+    const auto& lines = in_line ? line_lines : train_lines;
+    expect(f, *d.line >= 1 && static_cast<std::size_t>(*d.line) <= lines.size(),
+           "diagnostic " + d.code + " on line " + std::to_string(*d.line) + " of " + std::to_string(lines.size()));
+    if (!d.column || *d.line < 1 || static_cast<std::size_t>(*d.line) > lines.size()) continue;
+    const auto width = static_cast<int>(lines[static_cast<std::size_t>(*d.line) - 1].size());
+    expect(f,
+           *d.column >= 1 && *d.column <= width + 1 && d.end_column && *d.end_column >= *d.column &&
+               *d.end_column <= width + 1,
+           "diagnostic " + d.code + " at columns " + std::to_string(*d.column) + " to " +
+               std::to_string(d.end_column.value_or(0)) + " of a line of " + std::to_string(width));
+  }
+  expect(f, errors == r.report.errors && warnings == r.report.warnings, "the counts do not match the diagnostics");
+  const int first_code = fatal ? *fatal : compiled.error_code;
+  if (first_code == 0) {
+    expect(f, r.report.errors == 0, "check finds an error in a clean pair");
+  } else {
+    expect(f, r.report.errors >= 1 && r.report.diagnostics.front().code == std::to_string(first_code),
+           "the first fault of the check is not the compile step's " + std::to_string(first_code));
+  }
+  expect(f, r.model.track == compiled.track && r.model.header == compiled.header,
+         "the check's first build differs from the compile step");
+}
+
+/// A build that leaves the route plan's points out finds what the compile step
+/// found: the same code, position, place, track and header.
+inline void check_without_points(Faults& f, std::string_view line, const std::string_view* train,
+                                 const ScenarioModel& compiled) {
+  ScenarioModel m = fresh_model();
+  MemoryFolder folder = folder_of(m.identity, line, train);
+  try {
+    build_scenario(m, 1, folder, BuildRecord{nullptr, nullptr, false});
+  } catch (const FatalError&) {
+  }
+  expect(f,
+         m.error_code == compiled.error_code && m.error_position == compiled.error_position &&
+             m.fault_source.line == compiled.fault_source.line && m.track == compiled.track &&
+             m.header == compiled.header,
+         "a build without the route plan's points differs: code " + std::to_string(m.error_code) + " against " +
+             std::to_string(compiled.error_code));
+  expect(f, m.grid.points() == 0, "a build without the route plan's points made a grid");
+}
 }  // namespace detail
 
 /// A sequence of field reads of the kinds the input chooses. The low four bits
@@ -313,7 +390,8 @@ inline Pair split_pair(std::string_view data) {
   return {data.substr(0, split), data.substr(split + skip), true};
 }
 
-/// The whole compile step on a pair of descriptions held in one input.
+/// The whole compile step on a pair of descriptions held in one input, then
+/// the check of the same pair.
 inline Faults run_compile_step(std::string_view data) {
   const auto [line, train, has_train] = split_pair(data);
   Faults f;
@@ -321,9 +399,11 @@ inline Faults run_compile_step(std::string_view data) {
   MemoryFolder folder = detail::folder_of(m.identity, line, has_train ? &train : nullptr);
   const ScenarioIdentity& id = m.identity;
   bool stamp_fault = false;
+  std::string fatal_number;
   try {
     memorizza_percorso(m, 1, folder);
   } catch (const FatalError& fatal) {
+    fatal_number = fatal.number();
     // A place the stamps need already taken: a shown fault, not a crash.
     detail::expect(f, fatal.number() == "1250" || fatal.number() == "1251",
                    "the compile step ended with fatal error " + fatal.number());
@@ -332,6 +412,10 @@ inline Faults run_compile_step(std::string_view data) {
   }
 
   detail::check_parsed(f, m, folder, has_train, true);
+  detail::check_without_points(f, line, has_train ? &train : nullptr, m);
+  if (has_train) {
+    detail::check_pair(f, line, train, m, stamp_fault ? std::optional<int>(std::stoi(fatal_number)) : std::nullopt);
+  }
   const bool written = m.has_track() && !stamp_fault;
   for (const std::string& name : {id.line_image_file(), id.profile_file(), id.track_file()}) {
     detail::expect(

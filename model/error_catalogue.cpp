@@ -51,6 +51,41 @@ constexpr std::array kCatalogue = {
     Entry{kCompetitionCodeTaken, false, "a competition code place is already taken"},
 };
 
+struct Cause {
+  int code;
+  int cause;
+  std::string_view meaning;
+};
+
+constexpr std::array kCauses = {
+    Cause{kCurveWithoutClass, kCauseNoClassDigit, "curve keyword without a class digit 1 to 6"},
+    Cause{kCurveWithoutClass, kCauseRoutePlanOverrun, "route plan longer than 1000000 m"},
+    Cause{kRepeatWalkBlocked, kCauseNoFreeCell, "no free cell for a repeated or exit abbattimento point of a slowdown"},
+    Cause{kRepeatWalkBlocked, kCauseNoSlowdownEnd, "no slowdown end after a slowdown start"},
+    Cause{kMountainOutOfBounds, kCauseTooManySpans, "too many mountain spans (at most 80)"},
+    Cause{kMountainOutOfBounds, kCauseSpanBeyondTrack, "mountain span beyond the track"},
+};
+
+constexpr std::array<std::string_view, kHighestWarning + 1> kWarnings = {
+    "",
+    "signal aspect digit outside 0 to 9",
+    "signal group code outside 0 to 2",
+    "signal time changed when stored",
+    "maximum-speed board value outside its range",
+    "mountain kind not 1, 2, 11 or 12",
+    "train make-up or clock value outside its range",
+    "station time field outside its range",
+    "station cell replaces an object",
+    "line replaces an earlier one",
+    "element out of position order",
+    "text not written in Windows-1252",
+    "field passed over",
+    "comment or section line read as a keyword",
+    "curve keyword not curvasN or curvadN",
+    "slowdown value outside its range",
+    "profile or point value changed when stored",
+};
+
 const Entry* find(int code) {
   for (const Entry& e : kCatalogue) {
     if (e.code == code) return &e;
@@ -65,9 +100,21 @@ std::string_view error_meaning(int code) {
   return e ? e->meaning : std::string_view{};
 }
 
+std::string_view error_cause_meaning(int code, int cause) {
+  for (const Cause& c : kCauses) {
+    if (c.code == code && c.cause == cause) return c.meaning;
+  }
+  return error_meaning(code);
+}
+
 bool error_has_position(int code) {
   const Entry* e = find(code);
   return e && e->has_position;
+}
+
+std::string_view warning_meaning(int number) {
+  if (number < 1 || number > kHighestWarning) return {};
+  return kWarnings[static_cast<std::size_t>(number)];
 }
 
 }  // namespace sb

@@ -1,5 +1,7 @@
 #pragma once
-// The catalogue of every fault code the build records or shows.
+// The catalogue of every fault code the build records or shows, and of the
+// warnings a check gives about content that compiles but is almost surely a
+// mistake.
 
 #include <string_view>
 
@@ -44,10 +46,49 @@ enum ErrorCode : int {
   kCompetitionCodeTaken = 1251,
 };
 
+/// The causes of the codes that have several, as a fault source names them.
+enum FaultCause : int {
+  kCauseNoClassDigit = 1,      ///< 103
+  kCauseRoutePlanOverrun = 2,  ///< 103
+  kCauseNoFreeCell = 1,        ///< 13
+  kCauseNoSlowdownEnd = 2,     ///< 13
+  kCauseTooManySpans = 1,      ///< 31
+  kCauseSpanBeyondTrack = 2,   ///< 31
+};
+
 /// One-line meaning of a code, in English, for diagnostics; empty for an unknown code.
 std::string_view error_meaning(int code);
 
+/// The meaning of one cause of a code that has several; the code's own
+/// meaning for cause 0 or a code with one cause.
+std::string_view error_cause_meaning(int code, int cause);
+
 /// True for the codes whose fault has an error position.
 bool error_has_position(int code);
+
+/// Warnings: content that compiles but is almost surely a mistake. They never
+/// change what is compiled.
+enum WarningCode : int {
+  kWarnSignalDigit = 1,
+  kWarnSignalGroup = 2,
+  kWarnSignalTime = 3,
+  kWarnSpeedBoardValue = 4,
+  kWarnMountainKind = 5,
+  kWarnTrainSetting = 6,
+  kWarnStationTime = 7,
+  kWarnStationOverwrites = 8,
+  kWarnReplacedSetting = 9,
+  kWarnOutOfOrder = 10,
+  kWarnNotWindows1252 = 11,
+  kWarnPassedOver = 12,
+  kWarnReadAsKeyword = 13,
+  kWarnCurveKeyword = 14,
+  kWarnSlowdownValue = 15,
+  kWarnProfileValue = 16,
+};
+inline constexpr int kHighestWarning = kWarnProfileValue;
+
+/// One-line meaning of warning Wn; empty for an unknown number.
+std::string_view warning_meaning(int number);
 
 }  // namespace sb

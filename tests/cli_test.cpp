@@ -46,6 +46,13 @@ constexpr const char* kEmbeddedTrain = "Firenze_Bologna_1536-.txt";
 
 std::size_t line_count(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 /// A workspace folder the program runs in (its current folder), and a
 /// separate folder for the captured streams so they never show in listings.
 class Cli : public ::testing::Test {
@@ -255,6 +262,7 @@ struct FaultCase {
   int fatal;          // 0: none
   const char* file;   // "line", "train", or nullptr
   int line;           // 0: none
+  int column;         // of the field at fault; 0: none
   bool writes_files;  // the three binaries are written
 };
 
@@ -301,22 +309,41 @@ TEST_P(CliFaults, StatusJsonAndDiagnostic) {
   const Outcome human = run({"compile", kLinePath, kTrainPath, "--out", "human"});
   EXPECT_EQ(human.status, c.status);
   EXPECT_EQ(human.out, "");
-  ASSERT_EQ(line_count(human.err), 1u) << human.err;
-  const std::string said = human.err.substr(0, human.err.size() - 1);
+  const std::vector<std::string> said = lines_of(human.err);
+  ASSERT_FALSE(said.empty());
   if (c.fatal) {
-    EXPECT_EQ(said, " Errore n. " + std::to_string(c.fatal));
+    // The fatal message as the build shows it, then what took the place and the fix.
+    ASSERT_EQ(said.size(), 3u) << human.err;
+    EXPECT_EQ(said[0], " Errore n. " + std::to_string(c.fatal));
+    EXPECT_EQ(said[1].rfind("note: cell 1 is taken by the ", 0), 0u) << said[1];
+    EXPECT_TRUE(said[1].ends_with(", train file line 4")) << said[1];
+    EXPECT_EQ(said[2].rfind("help: Keep boards, slowdowns and abbattimento points out of the first 75 m", 0), 0u);
   } else {
+    // The first line in the usual compiler form; then the quoted line, notes and help.
+    const std::string& first = said.front();
     std::string prefix;
     if (c.file) prefix = std::string(std::string(c.file) == "line" ? kLinePath : kTrainPath) + ":";
-    if (c.line) prefix += std::to_string(c.line) + ": ";
+    if (c.line) prefix += std::to_string(c.line) + ":";
+    if (c.column) prefix += std::to_string(c.column) + ":";
+    if (!prefix.empty()) prefix += " ";
     prefix += "error " + std::to_string(c.code) + ": ";
-    EXPECT_EQ(said.rfind(prefix, 0), 0u) << said << "\nexpected to start with: " << prefix;
+    EXPECT_EQ(first.rfind(prefix, 0), 0u) << first << "\nexpected to start with: " << prefix;
     const std::string anchor = " [docs/errors.md#error-" + std::to_string(c.code) + "]";
-    EXPECT_TRUE(said.ends_with(anchor)) << said;
-    const bool shows_position = said.find("(position ") != std::string::npos;
-    EXPECT_EQ(shows_position, c.position != 0) << said;
+    EXPECT_TRUE(first.ends_with(anchor)) << first;
+    EXPECT_EQ(j["message"], first);
+    const bool shows_position = first.find("(position ") != std::string::npos;
+    EXPECT_EQ(shows_position, c.position != 0) << first;
     if (c.position) {
-      EXPECT_NE(said.find("(position " + std::to_string(c.position) + " m)"), std::string::npos) << said;
+      EXPECT_NE(first.find("(position " + std::to_string(c.position) + " m)"), std::string::npos) << first;
+    }
+    EXPECT_TRUE(said.back().starts_with("help: ")) << human.err;
+    if (c.column) {
+      // The caret stands under the column named.
+      ASSERT_GE(said.size(), 3u) << human.err;
+      const std::string& caret = said[2];
+      const auto bar = caret.find("| ");
+      ASSERT_NE(bar, std::string::npos) << caret;
+      EXPECT_EQ(caret.find('^') - (bar + 2), static_cast<std::size_t>(c.column - 1)) << human.err;
     }
   }
 
@@ -330,14 +357,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, CliFaults,
     ::testing::Values(
         // line parser: a second board in the same cell; the build still writes everything
-        FaultCase{"SpeedBoardOnABoard", "10000", {kBoard1000, kBoard1000}, {}, 3, 21, 1000, 0, "line", 6, true},
+        FaultCase{"SpeedBoardOnABoard", "10000", {kBoard1000, kBoard1000}, {}, 3, 21, 1000, 0, "line", 6, 19, true},
         // a malformed length leaves no track, so nothing can be written
-        FaultCase{"MalformedLength", "10x00", {}, {}, 3, 25, 0, 0, "line", 2, false},
-        FaultCase{"MalformedGradient", "10000", {"pendenza,  500,   2z"}, {}, 3, 25, 0, 0, "line", 5, true},
-        FaultCase{"GradientBeyondTrack", "10000", {"pendenza,  20000,   2"}, {}, 3, 15, 20000, 0, "line", 5, true},
+        FaultCase{"MalformedLength", "10x00", {}, {}, 3, 25, 0, 0, "line", 2, 24, false},
+        FaultCase{"MalformedGradient", "10000", {"pendenza,  500,   2z"}, {}, 3, 25, 0, 0, "line", 5, 19, true},
+        FaultCase{"GradientBeyondTrack", "10000", {"pendenza,  20000,   2"}, {}, 3, 15, 20000, 0, "line", 5, 12, true},
         // train parser
-        FaultCase{"SignalOnASignal", "10000", {}, {kSignal1050, kSignal1050}, 3, 16, 1050, 0, "train", 5, true},
-        FaultCase{"MalformedSpeed", "10000", {}, {"velocita,   900,   1a0"}, 3, 25, 0, 0, "train", 4, true},
+        FaultCase{"SignalOnASignal", "10000", {}, {kSignal1050, kSignal1050}, 3, 16, 1050, 0, "train", 5, 13, true},
+        FaultCase{"MalformedSpeed", "10000", {}, {"velocita,   900,   1a0"}, 3, 25, 0, 0, "train", 4, 20, true},
         // post-pass: start cell 101, group 1 candidates 96, 95, 94 all taken
         FaultCase{"ApproachGroupBlocked",
                   "10000",
@@ -350,9 +377,10 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   nullptr,
                   0,
+                  0,
                   true},
         // a point with a value in cell 1 takes the format stamp's place
-        FaultCase{"StampPlaceTaken", "10000", {}, {"abbattimento,  50,  100"}, 1, 0, 0, 1250, nullptr, 0, false},
+        FaultCase{"StampPlaceTaken", "10000", {}, {"abbattimento,  50,  100"}, 1, 0, 0, 1250, nullptr, 0, 0, false},
         // a slowdown starting in cell 1 at speed 0 puts its d_v into the code's place
         FaultCase{"CodePlaceTaken",
                   "10000",
@@ -363,6 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   1251,
                   nullptr,
+                  0,
                   0,
                   false}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -824,8 +853,14 @@ TEST_F(Cli, ADiagnosticShowsControlBytesOfTheDescriptionEscaped) {
   const Outcome o = run({"compile", kLinePath, kTrainPath, "--out", "out"});
   EXPECT_EQ(o.status, 3) << o.err;
   EXPECT_NE(o.err.find("10\\x1b[2J\\x1b]0;pwned\\x07\\x9d"), std::string::npos) << o.err;
-  EXPECT_EQ(std::count_if(o.err.begin(), o.err.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }), 1)
-      << "only the line feed";
+  // The headline, the quoted line with its caret, the help: no control
+  // character of any kind but the line feeds between them.
+  EXPECT_EQ(std::count_if(o.err.begin(), o.err.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n'; }),
+            0)
+      << o.err;
+  EXPECT_EQ(o.err.find('\x7f'), std::string::npos) << o.err;
+  for (char c1 = '\x80'; c1 != '\xa0'; ++c1) EXPECT_EQ(o.err.find(std::string("\xc2") + c1), std::string::npos) << o.err;
 }
 
 }  // namespace

@@ -192,5 +192,71 @@ TEST(FieldReader, LowerCp1252) {
   EXPECT_EQ(lower_cp1252(""), "");
 }
 
+// ---- Where each field lies --------------------------------------------------
+
+struct SpanCase {
+  const char* label;
+  std::string input;
+  const char* reads;  ///< kinds, as in the tables above
+  std::vector<FieldSpan> spans;
+};
+
+void PrintTo(const SpanCase& c, std::ostream* os) { *os << c.label; }
+
+const SpanCase kSpanCases[] = {
+    {"BlanksBeforeAreNotTheField", "segnale,    1050,   1", "tii", {{1, 1, 8}, {1, 13, 17}, {1, 21, 22}}},
+    {"TabCountsOneCharacter", "a,\t12,\t\t3", "tii", {{1, 1, 2}, {1, 4, 6}, {1, 9, 10}}},
+    {"TrailingBlanksOfATextAreLeftOut", "  (VIADOTTO)(SETTA   )   ,x", "tt", {{1, 3, 23}, {1, 27, 28}}},
+    {"NumberEndedByABlank",
+     "orologio,    19              9             40 ",
+     "tiii",
+     {{1, 1, 9}, {1, 14, 16}, {1, 30, 31}, {1, 44, 46}}},
+    {"QuotedFieldWithItsQuotes", "\"BOLOGNA, C.LE\" tail,x", "tt", {{1, 1, 16}, {1, 22, 23}}},
+    {"QuotedFieldOverLinesEndsWithItsFirst", "\"ab\r\ncd\",x", "tt", {{1, 1, 4}, {2, 5, 6}}},
+    {"CrLfLfAndCrStartNewLines", "a\r\nbb\ncc\rdd", "tttt", {{1, 1, 2}, {2, 1, 3}, {3, 1, 3}, {4, 1, 3}}},
+    {"EmptyFieldsHaveNoWidth", "1, ,2", "iii", {{1, 1, 2}, {1, 4, 4}, {1, 5, 6}}},
+};
+
+class FieldReaderSpans : public ::testing::TestWithParam<SpanCase> {};
+
+TEST_P(FieldReaderSpans, EveryFieldReadIsLogged) {
+  const SpanCase& c = GetParam();
+  FieldReader in(c.input);
+  for (const char* kind = c.reads; *kind != '\0'; ++kind) read_one(in, *kind);
+  EXPECT_EQ(in.log(), c.spans);
+  in.clear_log();
+  EXPECT_TRUE(in.log().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(FieldReader, FieldReaderSpans, ::testing::ValuesIn(kSpanCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A failure names the field at fault: the malformed text up to its delimiter,
+// the number out of range, or the place where a value was wanted.
+TEST(FieldReader, FailureNamesTheColumnsOfTheFieldAtFault) {
+  struct Case {
+    std::string input;
+    const char* reads;
+    int line, column, end_column;
+  };
+  const Case cases[] = {
+      {"pendenza,  12abc , 3", "ti", 1, 12, 17},     {"a,\t\"1x\",2", "ti", 1, 4, 8}, {"x\r\n   300", "tb", 2, 4, 7},
+      {"velocita, 900\r\nsegnale", "tii", 2, 1, 8}, {"100,", "ii", 1, 5, 5},
+  };
+  for (const Case& c : cases) {
+    FieldReader in(c.input);
+    const std::string reads = c.reads;
+    for (std::size_t i = 0; i + 1 < reads.size(); ++i) read_one(in, reads[i]);
+    try {
+      read_one(in, reads.back());
+      ADD_FAILURE() << c.input << ": no failure";
+    } catch (const ReadFailure& failure) {
+      EXPECT_EQ(failure.line(), c.line) << c.input;
+      EXPECT_EQ(failure.source().column, c.column) << c.input;
+      EXPECT_EQ(failure.source().end_column, c.end_column) << c.input;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sb

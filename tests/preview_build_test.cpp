@@ -143,13 +143,20 @@ TEST(PreviewBuild, ARecordedFaultBecomesOneDiagnosticWithTheKeysOfCheck) {
                                             "position_m", "notes", "help"}));
   EXPECT_EQ(one["file"], "Firenze_Bologna_1536-.txt");
   EXPECT_EQ(one["line"], copy);
-  EXPECT_EQ(one["column"], 1);
-  EXPECT_EQ(one["end_column"], lines_of(train)[static_cast<std::size_t>(copy) - 1].size() + 1);
+  // The range is the position field of the copied line, as `check` gives it.
+  const std::string line = lines_of(train)[static_cast<std::size_t>(copy) - 1];
+  const int column = one["column"];
+  const int end_column = one["end_column"];
+  ASSERT_GT(column, 1);
+  ASSERT_GT(end_column, column);
+  EXPECT_EQ(line.substr(static_cast<std::size_t>(column) - 1, static_cast<std::size_t>(end_column - column)), "1050");
   EXPECT_EQ(one["severity"], "error");
   EXPECT_EQ(one["code"], "16");
   EXPECT_EQ(one["position_m"], 1050);
-  EXPECT_TRUE(one["notes"].empty());
-  EXPECT_NE(one["help"].get<std::string>().find("errors.md#error-16"), std::string::npos);
+  // The note points at the signal that took the cell first: the line before the copy.
+  ASSERT_FALSE(one["notes"].empty());
+  EXPECT_EQ(one["notes"][0]["line"], copy - 1);
+  EXPECT_FALSE(one["help"].get<std::string>().empty());
 }
 
 TEST(PreviewBuild, AFatalStampFaultIsADiagnosticWithoutAPlace) {

@@ -283,5 +283,61 @@ TEST(RoutePlan, LongestRouteFinishesPastOneMillion) {
   EXPECT_EQ(g.x[1006999], GridValue{});
 }
 
+// Following a curve without drawing it moves the metre exactly as drawing
+// does, and finds the overrun at the same curve.
+TEST(RoutePlan, FollowingMovesTheMetreAsDrawingDoes) {
+  struct Curve {
+    std::int64_t s, l;
+  };
+  const std::vector<std::vector<Curve>> plans = {
+      {{1000, 400}, {1700, 1300}},
+      {{1000, 400}, {1200, 100}},  // starts inside the previous one
+      {{1000, 400}, {500, 2000}},  // starts before it, ends after it
+      {{0, 0}, {1, 0}, {1, 5}},    // at the very start
+      {{999000, 999}},             // last point 999999
+      {{999000, 1000}},            // last point 1000000: overrun
+      {{1000000, 0}},              // overrun in the straight stretch
+      {{5000, -100}},              // a negative length draws no curve
+      {{999999, 0}, {999999, 1}},  // the second one overruns
+  };
+  for (const auto& plan : plans) {
+    Grid grid = empty_grid(1007001);
+    start_route_plan(grid);
+    std::int64_t drawn = 2;
+    std::int64_t followed = 2;
+    for (const Curve& c : plan) {
+      const bool draw_ok = draw_curve(grid, drawn, c.s, c.l, 0.001);
+      const bool follow_ok = follow_curve(followed, c.s, c.l);
+      EXPECT_EQ(follow_ok, draw_ok) << c.s << " " << c.l;
+      EXPECT_EQ(followed, drawn) << c.s << " " << c.l;
+      if (!draw_ok) break;
+    }
+  }
+}
+
+// A build that leaves the points out records the same fault, track and header.
+TEST(RoutePlan, ABuildWithoutPointsFindsTheSameFaults) {
+  for (const std::string curves :
+       {"curvad4, 1000, 400\r\ncurvas2, 1200, 300\r\n", "curvad4, 16000, 1001\r\n", "curva, 1000, 10\r\n",
+        "curvad4, 1000, 400\r\npendenza, 0, 200\r\npendenza, 100, 1\r\n", ""}) {
+    const std::string line = line_with_curves(curves);
+    ScenarioModel with_points;
+    ScenarioModel without;
+    for (ScenarioModel* m : {&with_points, &without}) {
+      m->identity = test::test_identity();
+      m->compile_flag = 1;
+      MemoryFolder folder = test::folder_with(m->identity, line.c_str(), kPlainTrain);
+      memorizza_dati(*m, folder, BuildRecord{nullptr, nullptr, m == &with_points});
+    }
+    SCOPED_TRACE(curves);
+    EXPECT_EQ(without.error_code, with_points.error_code);
+    EXPECT_EQ(without.error_position, with_points.error_position);
+    EXPECT_EQ(without.fault_source.line, with_points.fault_source.line);
+    EXPECT_EQ(without.track, with_points.track);
+    EXPECT_EQ(without.header, with_points.header);
+    EXPECT_EQ(without.grid.points(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace sb

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "format/binary_decoder.h"
+#include "tests/doc_blocks.h"
 #include "tests/program_runner.h"
 #include "tests/test_support.h"
 
@@ -30,27 +31,18 @@ namespace fs = std::filesystem;
 const fs::path kSourceDir = SB_SOURCE_DIR;
 constexpr const char* kProgramName = "scenario_builder";
 constexpr const char* kTrainFile = "Firenze_Bologna_1536-.txt";
-constexpr const char* kElision = "...";
 
+using test::Block;
+using test::fenced_blocks;
+using test::kElision;
 using test::Outcome;
+using test::shown_commands;
+using test::ShownCommand;
+using test::shows;
 using test::slurp;
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-std::vector<std::string> words_of(const std::string& command) {
-  std::istringstream in(command);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
+using test::split_lines;
+using test::words_of;
+using test::Workspace;
 
 // ---------------------------------------------------------------------------
 // The edits of the tutorial. Each example file holds the lines an author adds
@@ -128,88 +120,7 @@ const ExampleEdit* edit_showing(const std::vector<std::string>& block) {
 // ---------------------------------------------------------------------------
 // The tutorial as the test reads it: fenced blocks in page order.
 
-struct Block {
-  std::string info;    ///< what follows the opening fence: "console", "text", …
-  int first_line = 0;  ///< 1-based line of the page where the content starts
-  std::vector<std::string> lines;
-};
-
-std::vector<Block> fenced_blocks(const std::string& page) {
-  std::vector<Block> blocks;
-  const std::vector<std::string> lines = split_lines(page);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].rfind("```", 0) != 0) continue;
-    Block block{lines[i].substr(3), static_cast<int>(i) + 2, {}};
-    for (++i; i < lines.size() && lines[i].rfind("```", 0) != 0; ++i) block.lines.push_back(lines[i]);
-    blocks.push_back(block);
-  }
-  return blocks;
-}
-
 std::vector<Block> tutorial_blocks() { return fenced_blocks(slurp(kSourceDir / "docs/tutorial.md")); }
-
-/// One "$ command" of a console block and the lines shown under it.
-struct ShownCommand {
-  std::string command;
-  std::vector<std::string> output;
-  int line = 0;  ///< of the page
-};
-
-std::vector<ShownCommand> shown_commands(const Block& block) {
-  std::vector<ShownCommand> commands;
-  for (std::size_t i = 0; i < block.lines.size(); ++i) {
-    const std::string& line = block.lines[i];
-    if (line.rfind("$ ", 0) == 0) {
-      commands.push_back({line.substr(2), {}, block.first_line + static_cast<int>(i)});
-    } else if (!commands.empty()) {
-      commands.back().output.push_back(line);
-    }
-  }
-  return commands;
-}
-
-/// True when `actual` is what `shown` shows: the same lines, where a line "..."
-/// stands for any number of lines left out.
-bool shows(const std::vector<std::string>& shown, const std::vector<std::string>& actual) {
-  std::vector<std::vector<std::string>> pieces(1);
-  for (const std::string& line : shown) {
-    if (line == kElision)
-      pieces.emplace_back();
-    else
-      pieces.back().push_back(line);
-  }
-  const bool open_start = !shown.empty() && shown.front() == kElision;
-  const bool open_end = !shown.empty() && shown.back() == kElision;
-  auto from = actual.begin();
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const auto& piece = pieces[i];
-    if (piece.empty()) continue;
-    auto found = std::search(from, actual.end(), piece.begin(), piece.end());
-    if (found == actual.end() || (i == 0 && !open_start && found != actual.begin())) return false;
-    from = found + static_cast<std::ptrdiff_t>(piece.size());
-  }
-  return open_end || from == actual.end();
-}
-
-// ---------------------------------------------------------------------------
-// Running the program.
-
-/// A folder the program runs in, and another for its captured streams.
-class Workspace {
- public:
-  Workspace() {
-    fs::create_directories(dir());
-    fs::create_directories(tmp_.path() / "capture");
-  }
-  fs::path dir() const { return tmp_.path() / "work"; }
-
-  Outcome run(const std::vector<std::string>& args) const {
-    return test::run_program(dir(), tmp_.path() / "capture", args);
-  }
-
- private:
-  test::TempDir tmp_;
-};
 
 // ---------------------------------------------------------------------------
 
@@ -264,8 +175,21 @@ TEST(Tutorial, ExamplesAddAStationAndASignalThatFirstCollidesThenFits) {
   const Outcome refused = ws.run(compile);
   EXPECT_EQ(refused.status, 3);
   EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err, std::string(kTrainFile) + ":" + std::to_string(signal_line - edited.begin() + 1) +
-                             ": error 16: signal on an occupied cell (position 22650 m) [docs/errors.md#error-16]\n");
+  const int line = static_cast<int>(signal_line - edited.begin()) + 1;
+  const auto station_line = std::find_if(
+      edited.begin(), edited.end(), [](const std::string& l) { return l.find("LA BRIGLIA") != std::string::npos; });
+  ASSERT_NE(station_line, edited.end());
+  // The place with the column of the position, the line with a caret under
+  // it, the station that took the cell with its own line, and the fix.
+  const std::vector<std::string> said = split_lines(refused.err);
+  ASSERT_EQ(said.size(), 5u) << refused.err;
+  EXPECT_EQ(said[0], std::string(kTrainFile) + ":" + std::to_string(line) +
+                         ":12: error 16: signal on an occupied cell (position 22650 m) [docs/errors.md#error-16]");
+  EXPECT_EQ(said[1], " " + std::to_string(line) + " | " + *signal_line);
+  EXPECT_EQ(said[2], "    |            ^~~~~");
+  EXPECT_EQ(said[3], "note: cell 454 is taken by the station LA BRIGLIA, train file line " +
+                         std::to_string(station_line - edited.begin() + 1));
+  EXPECT_TRUE(said[4].starts_with("help: A signal at p takes cell p/50 + 1.")) << said[4];
 
   // Moved past the station area, it compiles cleanly.
   ASSERT_TRUE(apply_edit(ws.dir(), kEdits[2]));

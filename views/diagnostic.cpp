@@ -1,39 +1,131 @@
 #include "views/diagnostic.h"
 
-#include "model/error_catalogue.h"
+#include <algorithm>
+
+#include "model/code_explanation.h"
 #include "text/terminal_text.h"
-#include "text/windows1252.h"
 
 namespace sb {
+namespace {
 
-Diagnostic diagnose(const ScenarioModel& model, const std::string& line_file, const std::string& train_file) {
-  Diagnostic d;
-  d.code = model.error_code;
-  d.position = model.error_position;
-  d.has_position = error_has_position(d.code);
-  const FaultSource& src = model.fault_source;
-  if (src.file == FaultSource::File::kLine) d.file = line_file;
-  if (src.file == FaultSource::File::kTrain) d.file = train_file;
-  if (d.file && src.line > 0) d.line = src.line;
+/// A quoted line longer than this is shown as a window around the field.
+constexpr std::size_t kWidestQuote = 200;
+/// Characters the window shows before the field.
+constexpr std::size_t kQuoteLead = 60;
+constexpr std::string_view kEllipsis = "...";
 
-  d.message = "error " + std::to_string(d.code) + ": " + std::string(error_meaning(d.code));
-  // The detail quotes the description, which is Windows-1252 text and may
-  // hold control bytes meant for a terminal.
-  if (!src.detail.empty()) d.message += ": " + escape_controls(windows1252_to_utf8(src.detail));
-  if (d.has_position) d.message += " (position " + std::to_string(d.position) + " m)";
-  return d;
+/// A C0 or C1 control character, or DEL: shown as a space in a quoted line so
+/// that the caret under it stays in its column.
+bool is_control(std::string_view c) {
+  const auto lead = static_cast<unsigned char>(c[0]);
+  if (c.size() == 1) return lead < 0x20 || lead == 0x7f;
+  return c.size() == 2 && lead == 0xC2 && static_cast<unsigned char>(c[1]) < 0xA0;
+}
+
+/// The code points of a UTF-8 text, each as its bytes.
+std::vector<std::string_view> characters(std::string_view text) {
+  std::vector<std::string_view> out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = 1;
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead >= 0xF0)
+      n = 4;
+    else if (lead >= 0xE0)
+      n = 3;
+    else if (lead >= 0xC0)
+      n = 2;
+    n = std::min(n, text.size() - i);
+    out.push_back(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+/// The quoted line and the caret line under it, with a gutter holding the line number.
+std::string quote(const Diagnostic& d) {
+  const std::vector<std::string_view> chars = characters(d.source_line);
+  const std::size_t column = static_cast<std::size_t>(std::max(1, d.column.value_or(1))) - 1;
+  const std::size_t end = std::max<std::size_t>(static_cast<std::size_t>(d.end_column.value_or(0)) - 1, column + 1);
+  std::size_t first = 0;
+  std::size_t last = chars.size();
+  if (chars.size() > kWidestQuote) {
+    first = column > kQuoteLead ? column - kQuoteLead : 0;
+    last = std::min(chars.size(), first + kWidestQuote);
+  }
+  std::string text(first > 0 ? kEllipsis : "");
+  std::string marks(first > 0 ? std::string(kEllipsis.size(), ' ') : "");
+  for (std::size_t i = first; i < last; ++i) {
+    const bool tab = chars[i] == "\t";
+    const bool control = is_control(chars[i]) && !tab;
+    text += control ? std::string_view(" ") : chars[i];
+    if (i < column) marks += tab ? '\t' : ' ';
+  }
+  if (last < chars.size()) text += kEllipsis;
+  if (d.column) {
+    const std::size_t shown_end = std::min(end, std::max(last, column + 1));
+    marks += '^';
+    if (shown_end > column + 1) marks += std::string(shown_end - column - 1, '~');
+  }
+  const std::string number = std::to_string(d.line.value_or(0));
+  const std::string gutter(number.size() + 1, ' ');
+  std::string out = " " + number + " | " + text + "\n";
+  if (d.column) out += gutter + " | " + marks + "\n";
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> DescriptionTexts::name(DescriptionFile file) const {
+  if (file == DescriptionFile::kLine) return line_file;
+  if (file == DescriptionFile::kTrain) return train_file;
+  return std::nullopt;
+}
+
+std::string_view DescriptionTexts::text(DescriptionFile file) const {
+  if (file == DescriptionFile::kLine) return line_text;
+  if (file == DescriptionFile::kTrain) return train_text;
+  return {};
+}
+
+std::string_view line_of(std::string_view text, int line) {
+  std::size_t start = 0;
+  for (int n = 1; n < line; ++n) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) return {};
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  if (start > text.size()) return {};
+  const std::size_t end = text.find_first_of("\r\n", start);
+  return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+std::string diagnostic_headline(const Diagnostic& d) {
+  std::string where;
+  if (d.file) where = *d.file + ":";
+  if (d.file && d.line) where += std::to_string(*d.line) + ":";
+  if (d.file && d.line && d.column) where += std::to_string(*d.column) + ":";
+  const std::string kind = d.severity == Severity::kError ? "error " : "warning ";
+  const std::string text = kind + d.code + ": " + d.message;
+  // Names and messages quote the descriptions, which may hold control
+  // characters meant for a terminal.
+  return escape_controls(where.empty() ? text : where + " " + text) + " [" + code_help_link(d.code) + "]";
 }
 
 std::string format_diagnostic(const Diagnostic& d) {
-  std::string where;
-  if (d.file) where = *d.file + ":";
-  if (d.line) where += std::to_string(*d.line) + ":";
-  std::string text = where.empty() ? d.message : where + " " + d.message;
-  return text + " [" + error_help_anchor(d.code) + "]";
+  std::string out = diagnostic_headline(d) + "\n";
+  if (d.line && !d.source_line.empty()) out += quote(d);
+  return out + format_notes(d);
 }
 
-std::string format_warning(const Diagnostic& d) { return "warning: " + d.message; }
+std::string format_notes(const Diagnostic& d) {
+  std::string out;
+  for (const DiagnosticNote& note : d.notes) out += "note: " + escape_controls(note.message) + "\n";
+  if (!d.help.empty()) out += "help: " + escape_controls(d.help) + "\n";
+  return out;
+}
 
-std::string error_help_anchor(int code) { return "docs/errors.md#error-" + std::to_string(code); }
+std::string format_warning(const Diagnostic& d) { return "warning: error " + d.code + ": " + escape_controls(d.message); }
+
+std::string error_help_anchor(int code) { return code_help_link(std::to_string(code)); }
 
 }  // namespace sb

@@ -1,35 +1,91 @@
 #pragma once
-// The one place that turns a recorded fault into words for an author.
+// Diagnostics: one record per fault or warning, with where it lies in the
+// descriptions, what else matters and how to fix it. The same record is
+// printed four ways: on the terminal, as JSON, on the preview page and in the
+// editor.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "compiler/provenance.h"
+#include "compiler/warnings.h"
 #include "model/model.h"
 
 namespace sb {
 
-/// A recorded fault with where it arose, ready to print or to put in JSON.
-struct Diagnostic {
-  int code = 0;
-  std::int32_t position = 0;
-  bool has_position = false;
+enum class Severity : std::uint8_t { kError, kWarning };
+
+/// Another place that matters to a diagnostic, or a remark without a place.
+struct DiagnosticNote {
   std::optional<std::string> file;  ///< the description as the author named it
   std::optional<int> line;
-  std::string message;  ///< "error N: meaning (position P m)"
+  std::string message;
 };
 
-/// The diagnostic of the model's recorded fault (code not 0). `line_file` and
-/// `train_file` are the names the author gave the two descriptions.
-Diagnostic diagnose(const ScenarioModel& model, const std::string& line_file, const std::string& train_file);
+/// One fault or warning. Lines and columns count from 1; `end_column` is one
+/// past the last character of the field at fault (a character is a byte of
+/// the Windows-1252 description, a tab one character), so that an editor's
+/// range is [column - 1, end_column - 1).
+struct Diagnostic {
+  std::optional<std::string> file;  ///< the description as the author named it
+  std::optional<int> line;
+  std::optional<int> column;
+  std::optional<int> end_column;
+  Severity severity = Severity::kError;
+  std::string code;     ///< "16", "W1"
+  std::string message;  ///< "signal on an occupied cell (position 22650 m)"
+  std::optional<std::int32_t> position_m;
+  std::vector<DiagnosticNote> notes;
+  std::string help;         ///< the "How to fix" words of docs/errors.md
+  std::string source_line;  ///< the line at fault as UTF-8, quoted under the diagnostic; empty: none
+};
 
-/// "FILE:LINE: error N: ..." in the usual compiler form, or the message alone
-/// when the fault has no place in a file.
+/// The two descriptions a diagnostic points into: the names to show and, to
+/// quote their lines, their bytes (left empty, nothing is quoted).
+struct DescriptionTexts {
+  std::string line_file;
+  std::string train_file;
+  std::string_view line_text;
+  std::string_view train_text;
+
+  /// The name shown for a file; nothing for none.
+  std::optional<std::string> name(DescriptionFile file) const;
+  std::string_view text(DescriptionFile file) const;
+};
+
+/// The diagnostic of the model's recorded fault (code not 0); `provenance`,
+/// when given, names the occupants of taken cells.
+Diagnostic diagnose(const ScenarioModel& model, const DescriptionTexts& texts, const Provenance* provenance = nullptr);
+/// The same, naming the two descriptions only.
+Diagnostic diagnose(const ScenarioModel& model, const std::string& line_file, const std::string& train_file);
+/// The diagnostic of a stamp place found taken (1250 or 1251).
+Diagnostic diagnose_stamp(int number, const ScenarioModel& model, const DescriptionTexts& texts,
+                          const Provenance* provenance);
+/// The diagnostic of a warning.
+Diagnostic diagnose_warning(const Warning& warning, const DescriptionTexts& texts);
+
+/// "FILE:LINE:COLUMN: error N: message [docs/errors.md#error-N]": the first
+/// line of a diagnostic in the usual compiler form (as much of the place as is known).
+std::string diagnostic_headline(const Diagnostic& d);
+
+/// The whole diagnostic for a terminal: the headline, the line quoted with a
+/// caret under the field at fault, then its notes and its help, one per line.
 std::string format_diagnostic(const Diagnostic& d);
+
+/// The notes and the help of a diagnostic, one "note: " or "help: " line each.
+std::string format_notes(const Diagnostic& d);
 
 /// "warning: error N: ...": the fault of a build that still wrote its files.
 std::string format_warning(const Diagnostic& d);
 
 /// Where the guide explains a code.
 std::string error_help_anchor(int code);
+
+/// Line `line` (1-based) of a description, without its line end; the same
+/// line ends as the field reader's (CR LF, LF, CR). Empty past the end.
+std::string_view line_of(std::string_view text, int line);
 
 }  // namespace sb

@@ -1,0 +1,173 @@
+#include "driver/check_scenario.h"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+#include "compiler/compile_step.h"
+#include "compiler/fault_analysis.h"
+#include "model/error_catalogue.h"
+#include "model/fatal_error.h"
+#include "text/windows1252.h"
+
+namespace sb {
+namespace {
+
+/// One build of the check, with what it recorded.
+struct Build {
+  ScenarioModel model;
+  Provenance provenance;
+  Warnings warnings;
+  std::optional<int> stamp_fault;
+};
+
+Build build(const ScenarioIdentity& identity, const std::string& line_text, const std::string& train_text,
+            bool route_plan) {
+  Build b;
+  b.model.identity = identity;
+  MemoryFolder folder;
+  folder.replace(identity.line_description_file(), line_text);
+  folder.replace(identity.train_description_file(), train_text);
+  try {
+    build_scenario(b.model, 1, folder, {&b.provenance, &b.warnings, route_plan});
+  } catch (const FatalError& fatal) {
+    b.stamp_fault = std::stoi(fatal.number());
+  }
+  return b;
+}
+
+/// What tells one fault from another: a fault seen before ends the check.
+using FaultKey = std::tuple<std::string, std::optional<std::string>, std::optional<int>, std::optional<int>,
+                            std::optional<std::int32_t>, int>;
+
+FaultKey key_of(const Diagnostic& d, const FaultElement& e) {
+  return {d.code, d.file, d.line, d.column, d.position_m, e.first_line * 3 + static_cast<int>(e.file)};
+}
+
+/// Why nothing further can be checked after this fault; empty when something can.
+std::string nothing_further(const Build& b, const FaultElement& element) {
+  const int code = b.model.error_code;
+  if (b.stamp_fault || b.model.has_track()) {
+    return element.first_line == 0 ? "the fault names no line to leave out, so nothing further can be checked" : "";
+  }
+  if (code == kNoLineDescription) return "there is no line description, so nothing can be checked";
+  if (code == kNoGeneralSection) {
+    return "nothing of the line description is read without [generale], so nothing further can be checked";
+  }
+  const std::string keyword = lower_cp1252(element.keyword);
+  const bool length_line =
+      keyword.find("lunghezza") != std::string::npos && keyword.find("percorso") != std::string::npos;
+  if (code == kLineTooLong || element.first_line == 0 || length_line) {
+    return "without a line length there is no track to place anything on, so nothing further can be checked";
+  }
+  return {};
+}
+
+/// "train file line 12, line file line 3" of the lines left out so far.
+std::string left_out_words(const std::vector<std::pair<DescriptionFile, int>>& lines) {
+  constexpr std::size_t kNamed = 4;
+  if (lines.size() > kNamed) return std::to_string(lines.size()) + " lines of the faults above";
+  std::string words;
+  for (const auto& [file, line] : lines) {
+    if (!words.empty()) words += ", ";
+    words += (file == DescriptionFile::kLine ? "line file line " : "train file line ") + std::to_string(line);
+  }
+  return words;
+}
+
+/// Warnings of every build, each once, in file order (line file first).
+std::vector<Warning> merged(std::vector<Warning> all) {
+  auto place = [](const Warning& w) { return std::tuple(static_cast<int>(w.file), w.line, w.column, w.number); };
+  std::stable_sort(all.begin(), all.end(), [&](const Warning& a, const Warning& b) { return place(a) < place(b); });
+  all.erase(
+      std::unique(all.begin(), all.end(), [&](const Warning& a, const Warning& b) { return place(a) == place(b); }),
+      all.end());
+  return all;
+}
+
+}  // namespace
+
+bool leave_out(std::string& text, int first, int last) {
+  std::size_t at = 0;
+  int line = 1;
+  bool changed = false;
+  // Blanks in place of every other byte keep each line end where it was: an
+  // emptied line between a lone CR and an LF would join them into one.
+  for (; at < text.size() && line <= std::max(first, last); ++at) {
+    const char c = text[at];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+      ++line;
+    } else if (line >= first && c != ' ') {
+      text[at] = ' ';
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+CheckResult check_scenario(const CheckRequest& request) {
+  CheckResult result;
+  const DescriptionTexts texts{request.line_file, request.train_file, request.line_text, request.train_text};
+  std::string line_text = request.line_text;
+  std::string train_text = request.train_text;
+  std::vector<Warning> warnings;
+  std::vector<std::pair<DescriptionFile, int>> left_out;
+  std::set<FaultKey> seen;
+  std::vector<Diagnostic>& found = result.report.diagnostics;
+
+  // Reports the fault of one build and leaves its element out; true when the check ends.
+  auto step = [&](const Build& b) {
+    if (!b.stamp_fault && b.model.error_code == 0) return true;
+    if (result.report.errors >= request.max_faults) {
+      if (!found.empty()) {
+        found.back().notes.push_back(
+            {{}, {}, "stopped after " + counted(request.max_faults, "error") + ": more may follow"});
+      }
+      return true;
+    }
+    Diagnostic d = b.stamp_fault ? diagnose_stamp(*b.stamp_fault, b.model, texts, &b.provenance)
+                                 : diagnose(b.model, texts, &b.provenance);
+    const FaultElement element = b.stamp_fault ? analyse_stamp_fault(b.model, &b.provenance).element
+                                               : analyse_fault(b.model, &b.provenance).element;
+    if (!seen.insert(key_of(d, element)).second) return true;
+    if (!left_out.empty()) d.notes.push_back({{}, {}, "found after leaving out " + left_out_words(left_out)});
+    found.push_back(std::move(d));
+    ++result.report.errors;
+
+    result.nothing_further = nothing_further(b, element);
+    std::string& text = element.file == DescriptionFile::kLine ? line_text : train_text;
+    if (result.nothing_further.empty() && !leave_out(text, element.first_line, element.last_line)) {
+      result.nothing_further = "the line at fault is empty already, so nothing further can be checked";
+    }
+    if (!result.nothing_further.empty()) {
+      found.back().notes.push_back({{}, {}, result.nothing_further});
+      return true;
+    }
+    for (int line = element.first_line; line <= std::max(element.first_line, element.last_line); ++line) {
+      left_out.emplace_back(element.file, line);
+    }
+    return false;
+  };
+
+  for (bool first = true;; first = false) {
+    Build b = build(request.identity, line_text, train_text, first && request.route_plan);
+    warnings.insert(warnings.end(), b.warnings.begin(), b.warnings.end());
+    const bool stop = step(b);
+    if (first) {
+      result.model = std::move(b.model);
+      result.provenance = std::move(b.provenance);
+      result.stamp_fault = b.stamp_fault;
+    }
+    if (stop) break;
+  }
+
+  for (const Warning& w : merged(std::move(warnings))) {
+    if (result.report.warnings >= request.max_faults) break;
+    found.push_back(diagnose_warning(w, texts));
+    ++result.report.warnings;
+  }
+  return result;
+}
+
+}  // namespace sb

@@ -1,0 +1,160 @@
+#include "driver/scenario_folder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include "driver/check_scenario.h"
+#include "driver/compile_scenario.h"
+#include "platform/exit_status.h"
+#include "platform/folder.h"
+#include "platform/memory.h"
+
+namespace sb {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Runs work(0) to work(count - 1) on up to `threads` threads.
+void run_parallel(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work) {
+  keep_freed_memory();
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    for (std::size_t i; (i = next++) < count;) work(i);
+  };
+  const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1u), count);
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < helpers; ++t) pool.emplace_back(worker);
+  worker();
+  for (std::thread& t : pool) t.join();
+}
+
+ScenarioReport report_of(const FolderScenario& s) {
+  return {s.line_file.string(), s.train_file.string(), s.identity.line_name, s.identity.train_number, {}, 0.0, {}};
+}
+
+double since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+ScenarioReport check_one(const FolderScenario& s, int max_faults) {
+  ScenarioReport report = report_of(s);
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    CheckRequest request{s.identity,
+                         read_input(report.line_file),
+                         read_input(report.train_file),
+                         report.line_file,
+                         report.train_file,
+                         max_faults};
+    request.route_plan = false;  // only the report is kept
+    report.report = check_scenario(request).report;
+  } catch (const PlatformFailure& failure) {
+    report.failure = failure.what();
+  } catch (const std::exception& failure) {
+    report.failure = report.line_name + " " + report.train_number + ": " + failure.what();
+  }
+  report.milliseconds = since(start);
+  return report;
+}
+
+ScenarioReport compile_one(const FolderScenario& s, const fs::path& out_dir) {
+  ScenarioReport report = report_of(s);
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    const CompileResult r =
+        compile_scenario({report.line_file, report.train_file, s.identity.line_name, s.identity.train_number, out_dir});
+    report.report.diagnostics = r.warnings;
+    report.report.warnings = static_cast<int>(r.warnings.size());
+    if (r.diagnostic || r.fatal_diagnostic) {
+      report.report.diagnostics.insert(report.report.diagnostics.begin(),
+                                       r.diagnostic ? *r.diagnostic : *r.fatal_diagnostic);
+      report.report.errors = 1;
+    } else if (r.exit_status != kExitClean) {
+      report.failure = r.message;
+    }
+  } catch (const std::exception& failure) {
+    report.failure = report.line_name + " " + report.train_number + ": " + failure.what();
+  }
+  report.milliseconds = since(start);
+  return report;
+}
+
+}  // namespace
+
+FolderContents find_scenarios(const fs::path& dir) {
+  std::error_code error;
+  fs::directory_iterator it(dir, error);
+  if (error) throw PlatformFailure("cannot read the folder '" + dir.string() + "': " + error.message());
+  std::set<std::string> lines;
+  std::map<std::string, std::vector<std::string>> trains;  // line name -> train file names
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) throw PlatformFailure("cannot read the folder '" + dir.string() + "': " + error.message());
+    if (!it->is_regular_file(error)) continue;
+    const std::string name = it->path().filename().string();
+    if (name.front() == '.') continue;  // hidden files: editor copies and the like
+    if (auto line = line_name_from_file(name)) {
+      lines.insert(*line);
+    } else if (auto number = train_number_from_file(name)) {
+      trains[name.substr(0, name.size() - number->size() - std::string("_-.txt").size())].push_back(name);
+    }
+  }
+  FolderContents found;
+  for (const std::string& line : lines) {
+    auto it_trains = trains.find(line);
+    if (it_trains == trains.end()) {
+      found.unpaired.push_back(line + "_linea.txt");
+      continue;
+    }
+    std::sort(it_trains->second.begin(), it_trains->second.end());
+    for (const std::string& train : it_trains->second) {
+      found.scenarios.push_back({dir / (line + "_linea.txt"), dir / train, {line, *train_number_from_file(train)}});
+    }
+    trains.erase(it_trains);
+  }
+  for (const auto& [line, files] : trains) found.unpaired.insert(found.unpaired.end(), files.begin(), files.end());
+  std::sort(found.unpaired.begin(), found.unpaired.end());
+  return found;
+}
+
+unsigned default_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+std::vector<ScenarioReport> check_folder(const std::vector<FolderScenario>& scenarios, int max_faults,
+                                         unsigned threads) {
+  std::vector<ScenarioReport> reports(scenarios.size());
+  run_parallel(scenarios.size(), threads, [&](std::size_t i) { reports[i] = check_one(scenarios[i], max_faults); });
+  return reports;
+}
+
+std::vector<ScenarioReport> compile_folder(const std::vector<FolderScenario>& scenarios, const fs::path& out_dir,
+                                           unsigned threads, const std::function<void()>& waiting) {
+  std::error_code error;
+  fs::create_directories(out_dir, error);
+  if (error) throw PlatformFailure("cannot create the folder '" + out_dir.string() + "': " + error.message());
+  {
+    // Says once that another run holds the folder, and waits for it. Each
+    // scenario's build then holds the folder's lock in turn, as any build
+    // into a folder does: into one folder, scenarios are built one at a time.
+    DiskFolder out(out_dir);
+    out.lock(waiting);
+  }
+  std::vector<ScenarioReport> reports(scenarios.size());
+  run_parallel(scenarios.size(), threads, [&](std::size_t i) { reports[i] = compile_one(scenarios[i], out_dir); });
+  return reports;
+}
+
+int folder_exit_status(const std::vector<ScenarioReport>& reports, bool warnings_count) {
+  int status = kExitClean;
+  for (const ScenarioReport& r : reports) {
+    if (r.failure) return kExitFatal;
+    if (r.report.errors > 0 || (warnings_count && r.report.warnings > 0)) status = kExitRecorded;
+  }
+  return status;
+}
+
+}  // namespace sb

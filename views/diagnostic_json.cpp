@@ -1,0 +1,38 @@
+#include "views/diagnostic_json.h"
+
+namespace sb {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+template <typename T>
+Json or_null(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+}  // namespace
+
+Json diagnostic_json(const Diagnostic& d) {
+  Json notes = Json::array();
+  for (const DiagnosticNote& n : d.notes) {
+    notes.push_back({{"file", or_null(n.file)}, {"line", or_null(n.line)}, {"message", n.message}});
+  }
+  return {{"file", or_null(d.file)},
+          {"line", or_null(d.line)},
+          {"column", or_null(d.column)},
+          {"end_column", or_null(d.end_column)},
+          {"severity", d.severity == Severity::kError ? "error" : "warning"},
+          {"code", d.code},
+          {"message", d.message},
+          {"position_m", or_null(d.position_m)},
+          {"notes", notes},
+          {"help", d.help}};
+}
+
+Json check_report_object(const CheckReport& report) {
+  Json all = Json::array();
+  for (const Diagnostic& d : report.diagnostics) all.push_back(diagnostic_json(d));
+  return {{"diagnostics", all}, {"errors", report.errors}, {"warnings", report.warnings}};
+}
+
+}  // namespace sb

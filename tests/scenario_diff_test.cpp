@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -165,9 +166,13 @@ TEST(ScenarioDiff, FilesNoCompileWroteAreComparedOneLineEachWithoutFault) {
       std::vector<ScenarioDifference> differences;
       ASSERT_NO_THROW(differences = compare_scenarios(*x, *y)) << "round " << round;
       EXPECT_EQ(differences.empty(), x == y) << "round " << round;
-      for (const ScenarioDifference& d : differences) {
-        EXPECT_EQ(difference_text(d).find('\n'), std::string::npos) << "round " << round;
-      }
+      // As printed: one line per difference, whatever the names hold.
+      std::ostringstream printed;
+      print_differences(printed, differences);
+      const std::string text = printed.str();
+      EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), differences.size())
+          << "round " << round;
+      EXPECT_EQ(text.find('\r'), std::string::npos) << "round " << round;
       EXPECT_NO_THROW(nlohmann::json::parse(differences_json(differences, {}, {})));
     }
   }

@@ -1,6 +1,6 @@
 // The decompiler: the largest scenario (goal: at most 1 s, verification
 // included), the embedded one, and a soak over random scenarios that reports
-// its round-trip rates as counters.
+// its round-trip rates as counters; the comparison of two large scenarios.
 
 #include <cstdint>
 
@@ -12,6 +12,7 @@
 #include "tests/decompile_support.h"
 #include "tests/random_scenario.h"
 #include "tests/test_support.h"
+#include "views/scenario_diff.h"
 
 namespace {
 
@@ -67,6 +68,26 @@ void BM_DecompileEmbeddedScenario(benchmark::State& state) {
   decompile_loop(state, d);
 }
 BENCHMARK(BM_DecompileEmbeddedScenario)->Unit(benchmark::kMillisecond);
+
+/// Two versions of the largest scenario, the second without its first curve:
+/// both route plans are read, and every element of both is paired.
+void BM_DiffLargestScenario(benchmark::State& state) {
+  static const Decoded changed = [] {
+    sb::bench::GeneratedScenario s = sb::bench::largest_scenario();
+    s.line.replace(s.line.find("curva"), 5, "- no curva");
+    return decoded({"Grande", "9000"}, s.line, s.train);
+  }();
+  const Decoded& d = largest();
+  const sb::ScenarioFiles a{d.grid, d.header, d.track};
+  const sb::ScenarioFiles b{changed.grid, changed.header, changed.track};
+  std::size_t differences = 0;
+  for (auto _ : state) {
+    differences = sb::compare_scenarios(a, b).size();
+    benchmark::DoNotOptimize(differences);
+  }
+  state.counters["differences"] = static_cast<double>(differences);
+}
+BENCHMARK(BM_DiffLargestScenario)->Unit(benchmark::kMillisecond);
 
 /// Round trips of random scenarios from seed 1000000 on, valid and faulty:
 /// the counters give how many compiled and how many came back byte for byte.

@@ -56,6 +56,8 @@ Command sources_command();
 Command inspect_command();
 Command plot_command();
 Command preview_command();
+Command decompile_command();
+Command diff_command();
 Command lsp_command();
 
 /// Every subcommand, in the order `--help` lists them.

@@ -48,8 +48,8 @@ bool is_safe_file_component(std::string_view text) {
 }
 
 std::vector<Command> all_commands() {
-  return {compile_command(), check_command(), explain_command(), sources_command(), inspect_command(), plot_command(),
-          preview_command(), lsp_command()};
+  return {compile_command(), check_command(),   explain_command(),   sources_command(), inspect_command(),
+          plot_command(),    preview_command(), decompile_command(), diff_command(),    lsp_command()};
 }
 
 namespace {
@@ -100,7 +100,8 @@ constexpr const char* kDescription =
     "in the folder that holds the program.";
 
 constexpr const char* kFooter =
-    "Exit status: 0 clean, 1 fatal error, 2 usage error, 3 a fault was recorded (check: an error found).\n"
+    "Exit status: 0 clean, 1 fatal error or refusal, 2 usage error, 3 a fault was recorded (check: an error found);\n"
+    "diff: 0 the same, 1 different, 2 usage error or a side that cannot be read.\n"
     "Guides: docs/formats.md (description formats), docs/errors.md (error codes),\n"
     "docs/tutorial.md (a worked example).";
 

@@ -66,7 +66,8 @@ void SettingsWatch::credit(const ScenarioModel& model, Provenance& provenance, S
 void credit_post_pass(const std::vector<TrackCell>& before, const ScenarioModel& model, Provenance& provenance) {
   const SourceLine post_pass{SourceLine::Origin::kPostPass, 0};
   for (std::size_t c = 0; c < before.size() && c < model.track.size(); ++c) {
-    if (before[c].type != model.track[c].type) provenance.set(static_cast<std::int64_t>(c), CellPart::kObject, post_pass);
+    if (before[c].type != model.track[c].type)
+      provenance.set(static_cast<std::int64_t>(c), CellPart::kObject, post_pass);
   }
 }
 

@@ -106,7 +106,11 @@ class MountainWriter {
       // A span that covers no cell, ending far enough before this one.
       lines_.push_back({0, std::min<std::int64_t>(0, start - 4 * 50), 0});
     }
-    lines_.push_back({start, 50 * (s.last + 1), written_kind(kind, s.marked)});
+    // A joined span is written as kind 1, a documented kind that the compiler
+    // turns into kind 3 all the same.
+    const bool joined = !lines_.empty() && start - lines_.back().end <= kJoinDistance;
+    const std::uint8_t written = kind == kJoinedKind && joined ? std::uint8_t{1} : kind;
+    lines_.push_back({start, 50 * (s.last + 1), written_kind(written, s.marked)});
   }
 
   std::vector<MountainLine> take() {

@@ -148,7 +148,8 @@ CompileResult compile_scenario(const CompileRequest& request) {
     sources.replace(r.model.identity.train_description_file(), train_text);
     std::filesystem::create_directories(request.out_dir);
     DiskFolder out(request.out_dir);
-    out.lock(request.waiting);
+    // Without the lock held here, the one write of the set takes it.
+    if (request.lock_whole_build) out.lock(request.waiting);
     LoggingFolder logged(out);
     SplitFolder folder(sources, logged);
     try {

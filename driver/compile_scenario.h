@@ -21,6 +21,9 @@ struct CompileRequest {
   std::filesystem::path out_dir = ".";
   /// Called once when another run holds the output folder and this one waits for it.
   std::function<void()> waiting = {};
+  /// False: the folder is locked only while the files are written, not for
+  /// the whole build, so that builds into one folder run side by side.
+  bool lock_whole_build = true;
 };
 
 /// The largest description the build reads (a generous bound: the longest

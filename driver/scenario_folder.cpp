@@ -46,12 +46,9 @@ ScenarioReport check_one(const FolderScenario& s, int max_faults) {
   ScenarioReport report = report_of(s);
   const auto start = std::chrono::steady_clock::now();
   try {
-    CheckRequest request{s.identity,
-                         read_input(report.line_file),
-                         read_input(report.train_file),
-                         report.line_file,
-                         report.train_file,
-                         max_faults};
+    CheckRequest request{
+        s.identity, read_input(report.line_file), read_input(report.train_file), report.line_file, report.train_file,
+        max_faults};
     request.route_plan = false;  // only the report is kept
     report.report = check_scenario(request).report;
   } catch (const PlatformFailure& failure) {
@@ -67,8 +64,9 @@ ScenarioReport compile_one(const FolderScenario& s, const fs::path& out_dir) {
   ScenarioReport report = report_of(s);
   const auto start = std::chrono::steady_clock::now();
   try {
-    const CompileResult r =
-        compile_scenario({report.line_file, report.train_file, s.identity.line_name, s.identity.train_number, out_dir});
+    CompileRequest request{report.line_file, report.train_file, s.identity.line_name, s.identity.train_number, out_dir};
+    request.lock_whole_build = false;  // the threads build side by side and write in turn
+    const CompileResult r = compile_scenario(request);
     report.report.diagnostics = r.warnings;
     report.report.warnings = static_cast<int>(r.warnings.size());
     if (r.diagnostic || r.fatal_diagnostic) {
@@ -137,9 +135,9 @@ std::vector<ScenarioReport> compile_folder(const std::vector<FolderScenario>& sc
   fs::create_directories(out_dir, error);
   if (error) throw PlatformFailure("cannot create the folder '" + out_dir.string() + "': " + error.message());
   {
-    // Says once that another run holds the folder, and waits for it. Each
-    // scenario's build then holds the folder's lock in turn, as any build
-    // into a folder does: into one folder, scenarios are built one at a time.
+    // Says once that another run holds the folder, and waits for it. Then
+    // the scenarios are built side by side, each set of files written under
+    // the folder's lock in turn.
     DiskFolder out(out_dir);
     out.lock(waiting);
   }

@@ -36,9 +36,9 @@ std::vector<ScenarioReport> check_folder(const std::vector<FolderScenario>& scen
                                          unsigned threads);
 
 /// Compiles every scenario into `out_dir` on up to `threads` threads; each
-/// build holds the folder's lock in turn (`waiting` is called once when
-/// another run holds it at the start). A PlatformFailure names the folder
-/// when it cannot be made.
+/// set of files is written under the folder's lock (`waiting` is called once
+/// when another run holds it at the start). A PlatformFailure names the
+/// folder when it cannot be made.
 std::vector<ScenarioReport> compile_folder(const std::vector<FolderScenario>& scenarios,
                                            const std::filesystem::path& out_dir, unsigned threads,
                                            const std::function<void()>& waiting = {});

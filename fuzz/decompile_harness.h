@@ -4,9 +4,13 @@
 // little-endian 32-bit lengths, then the line image, the profile and the track
 // (lengths beyond the input are cut to what is there). Whatever the bytes,
 // the decompiler refuses with a one-line reason or returns texts that compile
-// back to exactly those bytes; nothing escapes it.
+// back to exactly those bytes; nothing escapes it. Files that decode are also
+// compared with the embedded scenario, as `diff` does: one line per
+// difference, and none only when the files are the same.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -17,6 +21,7 @@
 #include "model/model.h"
 #include "model/scenario_identity.h"
 #include "platform/folder.h"
+#include "views/scenario_diff.h"
 
 namespace sb::fuzz {
 
@@ -76,6 +81,51 @@ inline ScenarioFiles compiled_again(const DecompiledScenario& s, const ScenarioI
   return {view(id.line_image_file()), view(id.profile_file()), view(id.track_file())};
 }
 
+/// The embedded scenario's three files, decoded.
+inline const sb::ScenarioFiles& embedded_files() {
+  static const sb::ScenarioFiles files = [] {
+    const ScenarioIdentity id = embedded_identity();
+    MemoryFolder folder;
+    folder.replace(id.line_description_file(), embedded_line());
+    folder.replace(id.train_description_file(), embedded_train());
+    ScenarioModel m;
+    m.identity = id;
+    memorizza_percorso(m, 1, folder);
+    return sb::ScenarioFiles{decode_line_image(*folder.read(id.line_image_file()), "line image"),
+                             decode_profile(*folder.read(id.profile_file()), "profile"),
+                             decode_track(*folder.read(id.track_file()), "track")};
+  }();
+  return files;
+}
+
+/// Compares the files, when they decode, with the embedded scenario.
+inline void check_comparison(const ScenarioFiles& files, Faults& f) {
+  sb::ScenarioFiles decoded;
+  try {
+    decoded = {decode_line_image(files.line_image, "line image"), decode_profile(files.profile, "profile"),
+               decode_track(files.track, "track")};
+  } catch (const DecodeError&) {
+    return;
+  }
+  const sb::ScenarioFiles& embedded = embedded_files();
+  try {
+    const std::vector<ScenarioDifference> differences = compare_scenarios(embedded, decoded);
+    const auto same_values = [](const std::vector<GridValue>& a, const std::vector<GridValue>& b) {
+      return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const GridValue& x, const GridValue& y) {
+        return x.kind == y.kind && std::memcmp(&x.value, &y.value, sizeof x.value) == 0;
+      });
+    };
+    const bool same = embedded.header == decoded.header && embedded.track == decoded.track &&
+                      same_values(embedded.grid.x, decoded.grid.x) && same_values(embedded.grid.y, decoded.grid.y);
+    expect(f, differences.empty() == same, "the comparison calls different files the same, or the same different");
+    for (const ScenarioDifference& d : differences) {
+      expect(f, difference_text(d).find('\n') == std::string::npos, "a difference shown on more than one line");
+    }
+  } catch (...) {
+    f.push_back("an exception escaped the comparison");
+  }
+}
+
 }  // namespace detail
 
 /// Decompiles the three files of the input under the embedded identity.
@@ -83,6 +133,7 @@ inline Faults run_decompile(std::string_view data) {
   Faults f;
   const ScenarioFiles files = split_files(data);
   const ScenarioIdentity id = embedded_identity();
+  detail::check_comparison(files, f);
   Decompilation d;
   try {
     d = decompile_files(files.line_image, files.profile, files.track, id);

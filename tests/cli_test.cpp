@@ -860,7 +860,8 @@ TEST_F(Cli, ADiagnosticShowsControlBytesOfTheDescriptionEscaped) {
             0)
       << o.err;
   EXPECT_EQ(o.err.find('\x7f'), std::string::npos) << o.err;
-  for (char c1 = '\x80'; c1 != '\xa0'; ++c1) EXPECT_EQ(o.err.find(std::string("\xc2") + c1), std::string::npos) << o.err;
+  for (char c1 = '\x80'; c1 != '\xa0'; ++c1)
+    EXPECT_EQ(o.err.find(std::string("\xc2") + c1), std::string::npos) << o.err;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "model/model.h"
 #include "model/scenario_identity.h"
 #include "platform/folder.h"
+#include "views/scenario_diff.h"
 
 namespace sb::test {
 
@@ -42,6 +43,23 @@ inline std::optional<CompiledFiles> compile_files(const std::string& line, const
                        *folder.read(id.track_file()), m.error_code};
 }
 
+/// What `diff` says of two compiles, one line each; for a round trip's failure message.
+inline std::string explained(const CompiledFiles& expected, const CompiledFiles& got) {
+  try {
+    const auto decoded = [](const CompiledFiles& f) {
+      return ScenarioFiles{decode_line_image(f.line_image, "line image"), decode_profile(f.profile, "profile"),
+                           decode_track(f.track, "track")};
+    };
+    std::string text;
+    for (const ScenarioDifference& d : compare_scenarios(decoded(expected), decoded(got))) {
+      text += "\n  " + difference_text(d);
+    }
+    return text;
+  } catch (const DecodeError& e) {
+    return std::string("\n  ") + e.what();
+  }
+}
+
 inline Decompilation decompile(const CompiledFiles& files, const ScenarioIdentity& id) {
   return decompile_files(files.line_image, files.profile, files.track, id);
 }
@@ -54,9 +72,9 @@ inline std::string round_trip_fault(const CompiledFiles& files, const Decompilat
   const DecompiledScenario& s = *d.scenario;
   const auto again = compile_files(s.line_description, s.train_description, id);
   if (!again) return "the decompiled texts write no files";
-  if (again->line_image != files.line_image) return "the line image differs";
-  if (again->profile != files.profile) return "the profile differs";
-  if (again->track != files.track) return "the track differs";
+  if (again->line_image != files.line_image) return "the line image differs:" + explained(files, *again);
+  if (again->profile != files.profile) return "the profile differs:" + explained(files, *again);
+  if (again->track != files.track) return "the track differs:" + explained(files, *again);
   const Decompilation second = decompile(*again, id);
   if (!second.ok()) return "the second decompilation is refused: " + second.refusal;
   if (second.scenario->line_description != s.line_description ||

@@ -240,7 +240,7 @@ TEST(FieldReader, FailureNamesTheColumnsOfTheFieldAtFault) {
     int line, column, end_column;
   };
   const Case cases[] = {
-      {"pendenza,  12abc , 3", "ti", 1, 12, 17},     {"a,\t\"1x\",2", "ti", 1, 4, 8}, {"x\r\n   300", "tb", 2, 4, 7},
+      {"pendenza,  12abc , 3", "ti", 1, 12, 17},    {"a,\t\"1x\",2", "ti", 1, 4, 8}, {"x\r\n   300", "tb", 2, 4, 7},
       {"velocita, 900\r\nsegnale", "tii", 2, 1, 8}, {"100,", "ii", 1, 5, 5},
   };
   for (const Case& c : cases) {

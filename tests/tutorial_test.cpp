@@ -49,18 +49,22 @@ using test::Workspace;
 // to the train description; the tutorial says where they go, and so does this
 // table.
 
-enum class Placement { kAfterLineContaining, kBeforeLineContaining, kReplacingExample };
+enum class Placement { kAfterLineContaining, kBeforeLineContaining, kReplacingLineContaining, kReplacingExample };
 
 struct ExampleEdit {
   const char* file;  ///< under docs/examples
   Placement placement;
-  const char* anchor;  ///< text of the line it goes by, or the example it replaces
+  const char* anchor;               ///< text of the line it goes by, or the example it replaces
+  const char* edited = kTrainFile;  ///< the description it changes, in the work folder
 };
+
+constexpr const char* kDecompiledTrainFile = "edit/Firenze_Bologna_1536-.txt";
 
 constexpr ExampleEdit kEdits[] = {
     {"station_la_briglia.txt", Placement::kAfterLineContaining, "PRATO"},
     {"signal_22650.txt", Placement::kBeforeLineContaining, "[codici]"},
     {"signal_23100.txt", Placement::kReplacingExample, "signal_22650.txt"},
+    {"station_bologna_retimed.txt", Placement::kReplacingLineContaining, "BOLOGNA C.LE", kDecompiledTrainFile},
 };
 
 std::vector<std::string> example_lines(const std::string& file) {
@@ -84,9 +88,9 @@ std::string crlf_text(const std::vector<std::string>& lines) {
   return text;
 }
 
-/// Applies one edit to the train description in `dir`; false when its anchor is missing.
+/// Applies one edit to its train description in `dir`; false when its anchor is missing.
 bool apply_edit(const fs::path& dir, const ExampleEdit& edit) {
-  std::vector<std::string> lines = crlf_lines(slurp(dir / kTrainFile));
+  std::vector<std::string> lines = crlf_lines(slurp(dir / edit.edited));
   const std::vector<std::string> added = example_lines(edit.file);
   auto at = lines.end();
   if (edit.placement == Placement::kReplacingExample) {
@@ -99,9 +103,10 @@ bool apply_edit(const fs::path& dir, const ExampleEdit& edit) {
                       [&](const std::string& line) { return line.find(edit.anchor) != std::string::npos; });
     if (at == lines.end()) return false;
     if (edit.placement == Placement::kAfterLineContaining) ++at;
+    if (edit.placement == Placement::kReplacingLineContaining) at = lines.erase(at);
   }
   lines.insert(at, added.begin(), added.end());
-  std::ofstream(dir / kTrainFile, std::ios::binary) << crlf_text(lines);
+  std::ofstream(dir / edit.edited, std::ios::binary) << crlf_text(lines);
   return true;
 }
 
@@ -217,6 +222,41 @@ TEST(Tutorial, ExamplesAddAStationAndASignalThatFirstCollidesThenFits) {
   const Outcome plot = ws.run({"plot", "Firenze_Bologna", "1536", "--dir", "out"});
   EXPECT_EQ(plot.status, 0) << plot.err;
   EXPECT_NE(slurp(ws.dir() / "out/Firenze_Bologna_1536.svg").find(">LA BRIGLIA<"), std::string::npos);
+}
+
+TEST(Tutorial, DecompiledDescriptionsCompileBackAndTheRetimeChangesOneTimeOnly) {
+  Workspace ws;
+  ASSERT_EQ(ws.run({"sources"}).status, 0);
+  ASSERT_EQ(ws.run({"compile", "Firenze_Bologna_linea.txt", kTrainFile, "--out", "out"}).status, 0);
+  const Outcome decompiled = ws.run({"decompile", "Firenze_Bologna", "1536", "--dir", "out", "--out", "edit"});
+  ASSERT_EQ(decompiled.status, 0) << decompiled.err;
+
+  // The decompiled descriptions, compiled as they are, give the very files they came from.
+  const std::vector<std::string> compile_edit = {"compile", "edit/Firenze_Bologna_linea.txt", kDecompiledTrainFile,
+                                                 "--out", "edited"};
+  ASSERT_EQ(ws.run(compile_edit).status, 0);
+  for (const char* file : {"Firenze_Bologna_linea.dat", "Firenze_Bologna_1536.sim", "Firenze_Bologna_1536.dat"}) {
+    EXPECT_EQ(slurp(ws.dir() / "edited" / file), slurp(ws.dir() / "out" / file)) << file;
+  }
+  EXPECT_EQ(ws.run({"diff", "out", "edited"}).status, 0);
+
+  const ExampleEdit& retime = kEdits[3];
+  ASSERT_TRUE(apply_edit(ws.dir(), retime));
+  ASSERT_EQ(ws.run(compile_edit).status, 0);
+  const ScenarioHeader before = decode_profile(slurp(ws.dir() / "out/Firenze_Bologna_1536.sim"), "before.sim");
+  const ScenarioHeader after = decode_profile(slurp(ws.dir() / "edited/Firenze_Bologna_1536.sim"), "after.sim");
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i] != after[i]) changed.push_back(i);
+  }
+  ASSERT_EQ(changed.size(), 1u);
+  const HeaderEntry& bologna = after[changed.front()];
+  EXPECT_EQ(bologna.text, "BOLOGNA C.LE");
+  EXPECT_EQ(before[changed.front()].number4, 20 * 3600 + 7 * 60);
+  EXPECT_EQ(bologna.number4, 20 * 3600 + 9 * 60);
+  for (const char* file : {"Firenze_Bologna_linea.dat", "Firenze_Bologna_1536.dat"}) {
+    EXPECT_EQ(slurp(ws.dir() / "edited" / file), slurp(ws.dir() / "out" / file)) << file;
+  }
 }
 
 TEST(Tutorial, ElidedOutputMatchesOnlyTheLinesShownInOrder) {

@@ -124,7 +124,9 @@ std::string format_notes(const Diagnostic& d) {
   return out;
 }
 
-std::string format_warning(const Diagnostic& d) { return "warning: error " + d.code + ": " + escape_controls(d.message); }
+std::string format_warning(const Diagnostic& d) {
+  return "warning: error " + d.code + ": " + escape_controls(d.message);
+}
 
 std::string error_help_anchor(int code) { return code_help_link(std::to_string(code)); }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-
 #include "format/binary_decoder.h"
 
 namespace sb {

@@ -3,6 +3,7 @@
 // embedded scenario, the keywords completion offers where, and the outline.
 
 #include <fstream>
+#include <limits>
 #include <map>
 #include <regex>
 #include <set>
@@ -142,6 +143,19 @@ TEST(KeywordGuide, FieldsAreRecognisedByTheReadersRule) {
     const KeywordGuide* found = keyword_of_field(c.field, c.file);
     EXPECT_EQ(found ? std::string(found->keyword) : std::string("none"), c.keyword ? c.keyword : "none") << c.field;
   }
+}
+
+TEST(EditorFields, PositionsReadAsKilometres) {
+  EXPECT_EQ(km_text(22650), "km 22.650");
+  EXPECT_EQ(km_text(5), "km 0.005");
+  EXPECT_EQ(km_text(-300), "km -0.300");
+  EXPECT_EQ(km_text(-1050), "km -1.050");
+  EXPECT_EQ(km_text(std::numeric_limits<std::int64_t>::min()), "km -9223372036854775.808");
+  EXPECT_EQ(number_in(" +1050 \t"), 1050);
+  EXPECT_EQ(number_in("-30"), -30);
+  EXPECT_FALSE(number_in("10 50"));
+  EXPECT_FALSE(number_in(""));
+  EXPECT_FALSE(number_in("99999999999999999999"));
 }
 
 // ---- hover on the embedded scenario ----

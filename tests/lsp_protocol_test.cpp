@@ -85,6 +85,8 @@ struct BadHeader {
   const char* fault;
 };
 
+void PrintTo(const BadHeader& c, std::ostream* out) { *out << c.name; }
+
 class LspBadHeader : public ::testing::TestWithParam<BadHeader> {};
 
 TEST_P(LspBadHeader, IsRefusedAndTheNextMessageStillReads) {
@@ -283,6 +285,8 @@ struct BadMessage {
   int code;
   Json id;
 };
+
+void PrintTo(const BadMessage& c, std::ostream* out) { *out << c.name; }
 
 class LspBadMessage : public LspServerTest, public ::testing::WithParamInterface<BadMessage> {};
 

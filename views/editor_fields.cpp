@@ -1,5 +1,7 @@
 #include "views/editor_fields.h"
 
+#include <charconv>
+
 #include "text/windows1252.h"
 
 namespace sb {
@@ -25,6 +27,23 @@ int field_at(const std::vector<LineField>& fields, int column) {
     if (column >= fields[i].column && column <= fields[i].end_column) found = static_cast<int>(i);
   }
   return found;
+}
+
+std::optional<std::int64_t> number_in(std::string_view field) {
+  while (!field.empty() && is_blank(field.front())) field.remove_prefix(1);
+  while (!field.empty() && is_blank(field.back())) field.remove_suffix(1);
+  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+  if (field.empty() || error != std::errc{} || end != field.data() + field.size()) return std::nullopt;
+  return value;
+}
+
+std::string km_text(std::int64_t metres) {
+  const std::uint64_t size = metres < 0 ? 0 - static_cast<std::uint64_t>(metres) : static_cast<std::uint64_t>(metres);
+  const std::string rest = std::to_string(size % 1000);
+  return "km " + std::string(metres < 0 ? "-" : "") + std::to_string(size / 1000) + "." +
+         std::string(3 - rest.size(), '0') + rest;
 }
 
 bool is_section_line(std::string_view first_field) {

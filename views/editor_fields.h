@@ -3,6 +3,8 @@
 // columns, read by the compiler's own field reader, and the section a line
 // of the line description stands in.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,12 @@ int field_at(const std::vector<LineField>& fields, int column);
 /// field reader counts them; a text that ends with a line end has no empty
 /// line after it.
 std::vector<std::string_view> lines_of(std::string_view text);
+
+/// The whole number a field holds (blanks around it, an optional sign), or nothing.
+std::optional<std::int64_t> number_in(std::string_view field);
+
+/// Metres as kilometres with three decimals: "km 22.650", "km -0.300".
+std::string km_text(std::int64_t metres);
 
 /// Where a line stands in a line description.
 enum class LineSection : std::uint8_t {

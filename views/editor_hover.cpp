@@ -1,7 +1,5 @@
 #include "views/editor_hover.h"
 
-#include <charconv>
-#include <cstdio>
 #include <vector>
 
 #include "views/editor_fields.h"
@@ -11,25 +9,6 @@
 
 namespace sb {
 namespace {
-
-std::optional<std::int64_t> number_in(std::string_view field) {
-  while (!field.empty() && (field.front() == ' ' || field.front() == '\t' || field.front() == '+'))
-    field.remove_prefix(1);
-  while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.remove_suffix(1);
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-  if (field.empty() || error != std::errc{} || end != field.data() + field.size()) return std::nullopt;
-  return value;
-}
-
-std::string km_text(std::int64_t metres) {
-  char text[48];
-  const std::int64_t whole = metres / 1000;
-  const std::int64_t rest = (metres < 0 ? -metres : metres) % 1000;
-  std::snprintf(text, sizeof text, "%s%lld.%03lld", metres < 0 && whole == 0 ? "-" : "", static_cast<long long>(whole),
-                static_cast<long long>(rest));
-  return text;
-}
 
 std::string source_words(SourceLine source) {
   switch (source.origin) {
@@ -52,7 +31,7 @@ std::int64_t cell_of(CellRule rule, std::int64_t p) {
 /// What the track holds at the cell a position value takes.
 std::string position_text(const ValueGuide& value, std::int64_t p, const ScenarioModel& model,
                           const Provenance& provenance) {
-  std::string text = "**" + std::string(value.name) + "** " + std::to_string(p) + " m: km " + km_text(p);
+  std::string text = "**" + std::string(value.name) + "** " + std::to_string(p) + " m: " + km_text(p);
   const std::int64_t cell = cell_of(value.cell, p);
   text += ", cell " + std::to_string(cell) + "\n\n";
   if (!model.in_track(cell)) {

@@ -16,24 +16,10 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(start, end - start + 1));
 }
 
+/// "km 1.050" for a position field, the field itself when it holds no number.
 std::string km_words(std::string_view field) {
-  const std::string value = trimmed(field);
-  std::int64_t metres = 0;
-  bool number = !value.empty();
-  for (std::size_t i = 0; i < value.size() && number; ++i) {
-    const char c = value[i];
-    if (c >= '0' && c <= '9' && metres < 1000000000000) {
-      metres = metres * 10 + (c - '0');
-    } else if (!(i == 0 && (c == '+' || c == '-'))) {
-      number = false;
-    }
-  }
-  if (!number) return value;
-  if (!value.empty() && value[0] == '-') metres = -metres;
-  const std::int64_t rest = (metres < 0 ? -metres : metres) % 1000;
-  std::string km = "km " + std::string(metres < 0 && metres > -1000 ? "-" : "") + std::to_string(metres / 1000) + ".";
-  km += std::string(rest < 10 ? "00" : rest < 100 ? "0" : "") + std::to_string(rest);
-  return km;
+  const std::optional<std::int64_t> metres = number_in(field);
+  return metres ? km_text(*metres) : trimmed(field);
 }
 
 }  // namespace

@@ -122,9 +122,9 @@ TEST(LspFraming, AHeaderThatNeverEndsIsDroppedNotHeldForever) {
 // ---- documents ----
 
 TEST(LspDocuments, UrisAndPathsRoundTripWithEscapes) {
-  const std::filesystem::path path = "/tmp/a b/Città_linea.txt";
+  const std::filesystem::path path = "/home/autore/a b/Città_linea.txt";
   const std::string uri = uri_of_path(path);
-  EXPECT_EQ(uri, "file:///tmp/a%20b/Citt%C3%A0_linea.txt");
+  EXPECT_EQ(uri, "file:///home/autore/a%20b/Citt%C3%A0_linea.txt");
   EXPECT_EQ(path_of_uri(uri), path);
   EXPECT_EQ(path_of_uri("file://localhost/x/y.txt"), std::filesystem::path("/x/y.txt"));
   EXPECT_FALSE(path_of_uri("untitled:Untitled-1"));

@@ -75,18 +75,18 @@ ScenarioIdentity identity_in(const fs::path& dir, const DiffRequest& request) {
                     "): say which with --line-name and --train-number");
 }
 
-Side folder_side(const std::string& spec, const DiffRequest& request) {
-  const ScenarioIdentity id = identity_in(spec, request);
-  return {{spec, id.line_name, id.train_number, std::nullopt}, load_scenario(spec, id.line_name, id.train_number)};
+Side folder_side(const std::string& given, const DiffRequest& request) {
+  const ScenarioIdentity id = identity_in(given, request);
+  return {{given, id.line_name, id.train_number, std::nullopt}, load_scenario(given, id.line_name, id.train_number)};
 }
 
 /// LINE_FILE,TRAIN_FILE split at the comma where both files exist; with one
 /// comma, there.
-std::optional<std::pair<std::string, std::string>> split_pair(const std::string& spec) {
+std::optional<std::pair<std::string, std::string>> split_pair(const std::string& given) {
   std::optional<std::pair<std::string, std::string>> only;
   int commas = 0;
-  for (std::size_t at = spec.find(','); at != std::string::npos; at = spec.find(',', at + 1)) {
-    std::pair<std::string, std::string> pair{spec.substr(0, at), spec.substr(at + 1)};
+  for (std::size_t at = given.find(','); at != std::string::npos; at = given.find(',', at + 1)) {
+    std::pair<std::string, std::string> pair{given.substr(0, at), given.substr(at + 1)};
     std::error_code ignored;
     if (fs::exists(pair.first, ignored) && fs::exists(pair.second, ignored)) return pair;
     ++commas;
@@ -106,7 +106,7 @@ ScenarioIdentity identity_of_pair(const std::string& line_file, const std::strin
 }
 
 /// Compiles the descriptions in memory and decodes the files the compile writes.
-Side pair_side(const std::string& spec, const std::string& line_file, const std::string& train_file,
+Side pair_side(const std::string& given, const std::string& line_file, const std::string& train_file,
                const DiffRequest& request) {
   const std::string line_text = read_input(line_file);
   const std::string train_text = read_input(train_file);
@@ -119,12 +119,12 @@ Side pair_side(const std::string& spec, const std::string& line_file, const std:
   try {
     memorizza_percorso(model, 1, folder);
   } catch (const FatalError& fatal) {
-    throw SideFailure("'" + spec + "' ends its compile with" + fatal.what());
+    throw SideFailure("'" + given + "' ends its compile with" + fatal.what());
   }
-  Side side{{spec, id.line_name, id.train_number, std::nullopt}, {}};
+  Side side{{given, id.line_name, id.train_number, std::nullopt}, {}};
   if (model.error_code != 0) side.info.fault = format_diagnostic(diagnose(model, line_file, train_file));
   if (!folder.exists(id.track_file())) {
-    throw SideFailure("'" + spec + "' compiles to no files: " + side.info.fault.value_or("no track"));
+    throw SideFailure("'" + given + "' compiles to no files: " + side.info.fault.value_or("no track"));
   }
   side.files.grid = decode_line_image(*folder.read(id.line_image_file()), id.line_image_file());
   side.files.header = decode_profile(*folder.read(id.profile_file()), id.profile_file());
@@ -132,14 +132,14 @@ Side pair_side(const std::string& spec, const std::string& line_file, const std:
   return side;
 }
 
-Side load_side(const std::string& spec, const DiffRequest& request) {
+Side load_side(const std::string& given, const DiffRequest& request) {
   std::error_code ignored;
-  if (fs::is_directory(spec, ignored)) return folder_side(spec, request);
-  const auto pair = split_pair(spec);
+  if (fs::is_directory(given, ignored)) return folder_side(given, request);
+  const auto pair = split_pair(given);
   if (!pair) {
-    throw SideFailure("'" + spec + "' is neither a folder nor a pair of descriptions LINE_FILE,TRAIN_FILE");
+    throw SideFailure("'" + given + "' is neither a folder nor a pair of descriptions LINE_FILE,TRAIN_FILE");
   }
-  return pair_side(spec, pair->first, pair->second, request);
+  return pair_side(given, pair->first, pair->second, request);
 }
 
 }  // namespace

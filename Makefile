@@ -46,8 +46,10 @@ bench: build-all
 # Each fuzz target for FUZZ_SECONDS on a working corpus in the build folder,
 # seeded from fuzz/corpus and the kept crash inputs of fuzz/regressions.
 # Fails when a target finds a crash; its input lands in $(FUZZ_BUILD)/artifacts.
+# The fuzz build compiles every file on its own, which also shows that each
+# includes what it uses.
 fuzz: setup-test
-	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSB_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSB_FUZZ=ON -DSB_UNITY_BUILD=OFF -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@failed=""; \
 	for exe in $(FUZZ_BUILD)/fuzz/fuzz_*; do \

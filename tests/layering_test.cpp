@@ -101,6 +101,7 @@ TEST(Layering, EveryFolderOfCodeIsALayer) {
   for (const auto& entry : fs::directory_iterator(source_dir())) {
     const std::string name = entry.path().filename().string();
     if (!entry.is_directory() || name.front() == '.' || outside_the_program(name)) continue;
+    if (fs::exists(entry.path() / "CMakeCache.txt")) continue;  // a build folder of any name
     if (code_files(entry.path()).empty()) continue;
     EXPECT_EQ(may_use().count(name), 1u) << name << "/ holds code but is not in the layer table";
   }

@@ -67,4 +67,8 @@ std::vector<Command> all_commands();
 /// not starting with "." and without "..".
 bool is_safe_file_component(std::string_view text);
 
+/// Prints "scenario_builder COMMAND: TEXT" on the console's error stream and
+/// returns the usage status.
+int usage_error(Console console, std::string_view command, const std::string& text);
+
 }  // namespace sb

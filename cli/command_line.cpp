@@ -9,6 +9,7 @@
 
 #include "cli/command.h"
 #include "driver/form1.h"
+#include "platform/exit_status.h"
 #include "platform/folder_lock.h"
 #include "platform/standard_output.h"
 #include "platform/temporaries.h"
@@ -45,6 +46,11 @@ bool is_safe_file_component(std::string_view text) {
     if (!ok) return false;
   }
   return true;
+}
+
+int usage_error(Console console, std::string_view command, const std::string& text) {
+  console.err << "scenario_builder " << command << ": " << text << "\n";
+  return kExitUsage;
 }
 
 std::vector<Command> all_commands() {

@@ -13,23 +13,18 @@ struct DecompileOptions {
   bool json = false;
 };
 
-int usage_error(Console console, const std::string& text) {
-  console.err << "scenario_builder decompile: " << text << "\n";
-  return kExitUsage;
-}
-
 int run_decompile(DecompileOptions options, Console console) {
   DecompileRequest& request = options.request;
   const std::string rule = "must be 1 to 64 letters, digits, '_', '-' or '.', not starting with '.'";
   if (!is_safe_file_component(request.identity.line_name)) {
-    return usage_error(console, "line name '" + request.identity.line_name + "' " + rule);
+    return usage_error(console, "decompile", "line name '" + request.identity.line_name + "' " + rule);
   }
   if (!is_safe_file_component(request.identity.train_number)) {
-    return usage_error(console, "train number '" + request.identity.train_number + "' " + rule);
+    return usage_error(console, "decompile", "train number '" + request.identity.train_number + "' " + rule);
   }
   request.waiting = [&] { console.err << waiting_message(request.out_dir) << std::endl; };
   const DecompileResult r = decompile_scenario(request);
-  if (r.exit_status == kExitUsage) return usage_error(console, r.usage_error);
+  if (r.exit_status == kExitUsage) return usage_error(console, "decompile", r.usage_error);
   if (options.json) {
     console.out << decompile_report_json(r.report) << "\n";
   } else {

@@ -12,11 +12,6 @@ struct DiffOptions {
   bool json = false;
 };
 
-int usage_error(Console console, const std::string& text) {
-  console.err << "scenario_builder diff: " << text << "\n";
-  return kExitUsage;
-}
-
 void note_fault(Console console, const char* side, const ComparedScenario& s) {
   if (s.fault) console.err << "note: " << side << " compiles with a fault, its files stop there: " << *s.fault << "\n";
 }
@@ -24,13 +19,13 @@ void note_fault(Console console, const char* side, const ComparedScenario& s) {
 int run_diff(const DiffOptions& o, Console console) {
   const std::string rule = "must be 1 to 64 letters, digits, '_', '-' or '.', not starting with '.'";
   if (o.request.line_name && !is_safe_file_component(*o.request.line_name)) {
-    return usage_error(console, "line name '" + *o.request.line_name + "' " + rule);
+    return usage_error(console, "diff", "line name '" + *o.request.line_name + "' " + rule);
   }
   if (o.request.train_number && !is_safe_file_component(*o.request.train_number)) {
-    return usage_error(console, "train number '" + *o.request.train_number + "' " + rule);
+    return usage_error(console, "diff", "train number '" + *o.request.train_number + "' " + rule);
   }
   const DiffResult r = diff_scenarios(o.request);
-  if (!r.error.empty()) return usage_error(console, r.error);
+  if (!r.error.empty()) return usage_error(console, "diff", r.error);
   if (o.json) {
     console.out << differences_json(r.differences, r.a, r.b) << "\n";
   } else {

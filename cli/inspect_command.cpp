@@ -16,18 +16,14 @@ struct InspectOptions {
   bool json = false;
 };
 
-int usage_error(Console console, const std::string& text) {
-  console.err << "scenario_builder inspect: " << text << "\n";
-  return kExitUsage;
-}
-
 int run_inspect(const InspectOptions& options, Console console) {
   std::vector<FileKind> kinds;
   for (const std::string& path : options.files) {
     const auto kind = options.kind.empty() ? kind_from_file_name(path) : kind_from_option(options.kind);
     if (!kind) {
       return usage_error(
-          console, "cannot tell the kind of '" + path + "' from its name; use --kind track, profile or line-image");
+          console, "inspect",
+          "cannot tell the kind of '" + path + "' from its name; use --kind track, profile or line-image");
     }
     kinds.push_back(*kind);
   }

@@ -32,11 +32,6 @@ std::vector<std::filesystem::path> inputs_of(const PlotOptions& o) {
 /// picture goes to the stream, and no file or device node is replaced.
 bool to_standard_output(const std::filesystem::path& out) { return out == "-" || is_standard_output(out); }
 
-int usage_error(Console console, const std::string& text) {
-  console.err << "scenario_builder plot: " << text << "\n";
-  return kExitUsage;
-}
-
 std::filesystem::path output_path(const PlotOptions& o) {
   if (!o.output.empty()) return o.output;
   return o.dir / (o.line_name + "_" + o.train_number + ".svg");
@@ -49,9 +44,10 @@ void write_picture(const std::filesystem::path& path, const std::string& svg) {
 }
 
 int run_plot(const PlotOptions& o, Console console) {
-  if (!is_safe_file_component(o.line_name)) return usage_error(console, "'" + o.line_name + "' is not a line name");
+  if (!is_safe_file_component(o.line_name))
+    return usage_error(console, "plot", "'" + o.line_name + "' is not a line name");
   if (!is_safe_file_component(o.train_number)) {
-    return usage_error(console, "'" + o.train_number + "' is not a train number");
+    return usage_error(console, "plot", "'" + o.train_number + "' is not a train number");
   }
   const std::filesystem::path out = output_path(o);
   if (to_standard_output(out)) {
@@ -60,9 +56,10 @@ int run_plot(const PlotOptions& o, Console console) {
       return kExitClean;
     });
   }
-  if (out.filename().empty()) return usage_error(console, "-o needs a file name, not a folder");
+  if (out.filename().empty()) return usage_error(console, "plot", "-o needs a file name, not a folder");
   for (const std::filesystem::path& input : inputs_of(o)) {
-    if (same_file(out, input)) return usage_error(console, "-o '" + out.string() + "' is one of the files it draws");
+    if (same_file(out, input))
+      return usage_error(console, "plot", "-o '" + out.string() + "' is one of the files it draws");
   }
   return run_reading_files(console.err, [&] {
     write_picture(out, render_route_svg(load_scenario(o.dir, o.line_name, o.train_number)));

@@ -16,19 +16,15 @@ struct PreviewCommandOptions {
   std::optional<std::string> out_dir;
 };
 
-int usage_error(Console console, const std::string& text) {
-  console.err << "scenario_builder preview: " << text << "\n";
-  return kExitUsage;
-}
-
 int run_preview_command(PreviewCommandOptions o, Console console) {
   PreviewRequest& request = o.preview.request;
   const NamedPair given{request.line_file, request.train_file, o.line_name, o.train_number};
-  if (auto error = resolve_names(given, request.line_name, request.train_number)) return usage_error(console, *error);
-  if (o.preview.port < 0 || o.preview.port > 65535) return usage_error(console, "--port must be 0 to 65535");
-  if (o.preview.host.empty()) return usage_error(console, "--host must name an address");
+  if (auto error = resolve_names(given, request.line_name, request.train_number))
+    return usage_error(console, "preview", *error);
+  if (o.preview.port < 0 || o.preview.port > 65535) return usage_error(console, "preview", "--port must be 0 to 65535");
+  if (o.preview.host.empty()) return usage_error(console, "preview", "--host must name an address");
   if (o.out_dir) {
-    if (o.out_dir->empty()) return usage_error(console, "--out must name a folder");
+    if (o.out_dir->empty()) return usage_error(console, "preview", "--out must name a folder");
     request.out_dir = *o.out_dir;
   }
   return run_preview(o.preview, console.out, console.err);

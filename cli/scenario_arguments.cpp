@@ -8,11 +8,6 @@
 
 namespace sb {
 
-int usage_error(Console console, const std::string& command, const std::string& text) {
-  console.err << "scenario_builder " << command << ": " << text << "\n";
-  return kExitUsage;
-}
-
 std::vector<std::string> ScenarioArguments::paths() const {
   std::vector<std::string> all = {first};
   all.insert(all.end(), second.begin(), second.end());

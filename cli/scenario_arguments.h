@@ -32,7 +32,4 @@ bool names_a_folder(const ScenarioArguments& scenario);
 int resolve_identity(const ScenarioArguments& scenario, ScenarioIdentity& identity, const std::string& command,
                      Console console);
 
-/// Prints "scenario_builder COMMAND: TEXT" and returns the usage status.
-int usage_error(Console console, const std::string& command, const std::string& text);
-
 }  // namespace sb

@@ -8,6 +8,14 @@
 
 namespace sb {
 
+MemoryFolder descriptions_in_memory(const ScenarioIdentity& identity, std::string_view line_text,
+                                    std::string_view train_text) {
+  MemoryFolder folder;
+  folder.replace(identity.line_description_file(), line_text);
+  folder.replace(identity.train_description_file(), train_text);
+  return folder;
+}
+
 void stamp_scenario(ScenarioModel& model) {
   HeaderEntry& line_entry = model.header[kLineEntry];
   TrackCell& first_cell = model.cell(1);

@@ -2,6 +2,7 @@
 // `memorizza_percorso`: the compile step of a build.
 
 #include <cstdint>
+#include <string_view>
 
 #include "compiler/description_parser.h"
 #include "compiler/provenance.h"
@@ -26,6 +27,12 @@ void memorizza_percorso(ScenarioModel& model, std::int32_t j, Folder& folder, Bu
 /// The same build up to the binary files, which it does not write: for the
 /// views that only look at the model (a check, a preview).
 void build_scenario(ScenarioModel& model, std::int32_t j, Folder& folder, BuildRecord record = {});
+
+/// Two description texts in memory under the file names of `identity`: what
+/// a build reads when the descriptions on disk must not be touched (the
+/// parsers delete what they read) or are not on disk at all.
+MemoryFolder descriptions_in_memory(const ScenarioIdentity& identity, std::string_view line_text,
+                                    std::string_view train_text);
 
 /// Steps 5 and 6: format stamps (1250) and competition codes (1251).
 void stamp_scenario(ScenarioModel& model);

@@ -164,9 +164,7 @@ std::optional<std::string> compare_bytes(const std::string& name, const std::str
 
 std::optional<std::string> compare_compiled(const std::string& line_text, const std::string& train_text,
                                             const ScenarioIdentity& identity, const ExpectedFiles& expected) {
-  MemoryFolder folder;
-  folder.replace(identity.line_description_file(), line_text);
-  folder.replace(identity.train_description_file(), train_text);
+  MemoryFolder folder = descriptions_in_memory(identity, line_text, train_text);
   ScenarioModel m;
   m.identity = identity;
   try {

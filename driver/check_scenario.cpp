@@ -25,9 +25,7 @@ Build build(const ScenarioIdentity& identity, const std::string& line_text, cons
             bool route_plan) {
   Build b;
   b.model.identity = identity;
-  MemoryFolder folder;
-  folder.replace(identity.line_description_file(), line_text);
-  folder.replace(identity.train_description_file(), train_text);
+  MemoryFolder folder = descriptions_in_memory(identity, line_text, train_text);
   try {
     build_scenario(b.model, 1, folder, {&b.provenance, &b.warnings, route_plan});
   } catch (const FatalError& fatal) {

@@ -143,9 +143,7 @@ CompileResult compile_scenario(const CompileRequest& request) {
     line_text = read_input(request.line_file);
     train_text = read_input(request.train_file);
     // Working copies: the parsers delete what they read, never the originals.
-    MemoryFolder sources;
-    sources.replace(r.model.identity.line_description_file(), line_text);
-    sources.replace(r.model.identity.train_description_file(), train_text);
+    MemoryFolder sources = descriptions_in_memory(r.model.identity, line_text, train_text);
     std::filesystem::create_directories(request.out_dir);
     DiskFolder out(request.out_dir);
     // Without the lock held here, the one write of the set takes it.

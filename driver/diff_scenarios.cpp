@@ -111,9 +111,7 @@ Side pair_side(const std::string& given, const std::string& line_file, const std
   const std::string line_text = read_input(line_file);
   const std::string train_text = read_input(train_file);
   const ScenarioIdentity id = identity_of_pair(line_file, train_file, request);
-  MemoryFolder folder;
-  folder.replace(id.line_description_file(), line_text);
-  folder.replace(id.train_description_file(), train_text);
+  MemoryFolder folder = descriptions_in_memory(id, line_text, train_text);
   ScenarioModel model;
   model.identity = id;
   try {

@@ -28,9 +28,7 @@ struct CompiledFiles {
 /// or a stamp fault that ends the build).
 inline std::optional<CompiledFiles> compile_files(const std::string& line, const std::string& train,
                                                   const ScenarioIdentity& id) {
-  MemoryFolder folder;
-  folder.replace(id.line_description_file(), line);
-  folder.replace(id.train_description_file(), train);
+  MemoryFolder folder = descriptions_in_memory(id, line, train);
   ScenarioModel m;
   m.identity = id;
   try {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -75,5 +76,96 @@ void BM_LspDidChangeToDiagnostics(benchmark::State& state) {
   if (published != version) state.SkipWithError("a change was not published");
 }
 BENCHMARK(BM_LspDidChangeToDiagnostics)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+/// A train description of about `megabytes` MB: the embedded one with signal
+/// lines added until it is that long (most of them on taken cells: a check
+/// finds faults all the way).
+std::string large_train(std::size_t megabytes) {
+  std::string text = sb::windows1252_to_utf8(sb::render_fixed_text(sb::train_content()));
+  const std::size_t at = text.find("[codici]");
+  std::string extra;
+  for (int i = 0; extra.size() < (megabytes << 20); ++i) {
+    extra += "segnale,   " + std::to_string(1050 + 50 * (i % 19000)) + ",   2, 3, 1,  1, 0,    0,  0,0,0, 0\r\n";
+  }
+  text.insert(at, extra);
+  return text;
+}
+
+/// A server with a 50 MB train open in a folder of its own (no partner).
+struct LargeSession {
+  EmbeddedFolder folder;
+  std::string uri = sb::uri_of_path(folder.dir / "Grande_1-.txt");
+  std::string text = large_train(50);
+  int published = 0;
+  std::mutex mutex;
+  sb::LanguageServer server{sb::LanguageServerOptions{}, [this](const std::string& body) {
+                              const std::lock_guard<std::mutex> lock(mutex);
+                              published += body.find("publishDiagnostics") != std::string::npos ? 1 : 0;
+                            }};
+
+  LargeSession() {
+    server.handle(Json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", Json::object()}}.dump());
+  }
+  void open() {
+    server.handle(notification(
+        "textDocument/didOpen",
+        {{"textDocument", {{"uri", uri}, {"languageId", "scenario"}, {"version", 1}, {"text", text}}}}));
+  }
+};
+
+Json request_json(int id, const std::string& method, const Json& params) {
+  return Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}};
+}
+
+// The didOpen of a 50 MB description on the message thread: the JSON and the text taken in.
+void BM_LspOpenLargeDescription(benchmark::State& state) {
+  LargeSession session;
+  const std::string open = notification(
+      "textDocument/didOpen",
+      {{"textDocument", {{"uri", session.uri}, {"languageId", "scenario"}, {"version", 1}, {"text", session.text}}}});
+  for (auto _ : state) session.server.handle(open);
+}
+BENCHMARK(BM_LspOpenLargeDescription)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The outline of a 50 MB description: it stops after its first few thousand entries.
+void BM_LspOutlineOfLargeDescription(benchmark::State& state) {
+  LargeSession session;
+  session.open();
+  const std::string symbols =
+      request_json(2, "textDocument/documentSymbol", {{"textDocument", {{"uri", session.uri}}}}).dump();
+  for (auto _ : state) session.server.handle(symbols);
+}
+BENCHMARK(BM_LspOutlineOfLargeDescription)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A completion answered while the check of a 50 MB description runs.
+void BM_LspAnswerDuringLargeCheck(benchmark::State& state) {
+  LargeSession session;
+  session.open();
+  session.server.run_due();
+  const std::string completion = request_json(3, "textDocument/completion",
+                                              {{"textDocument", {{"uri", session.uri}}},
+                                               {"position", {{"line", 5}, {"character", 0}}}})
+                                     .dump();
+  for (auto _ : state) session.server.handle(completion);
+}
+BENCHMARK(BM_LspAnswerDuringLargeCheck)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The whole check of a 50 MB description, from its start to its diagnostics (capped by size).
+void BM_LspCheckOfLargeDescription(benchmark::State& state) {
+  LargeSession session;
+  session.open();
+  for (auto _ : state) {
+    session.server.run_due();
+    if (!session.server.wait_idle(std::chrono::minutes(5))) state.SkipWithError("the check did not end");
+    state.PauseTiming();
+    session.open();  // a new text: checked again next time
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LspCheckOfLargeDescription)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -149,6 +149,10 @@ CheckResult check_scenario(const CheckRequest& request) {
   };
 
   for (bool first = true;; first = false) {
+    if (request.stop_requested && request.stop_requested()) {
+      result.stopped = true;
+      return result;
+    }
     Build b = build(request.identity, line_text, train_text, first && request.route_plan);
     warnings.insert(warnings.end(), b.warnings.begin(), b.warnings.end());
     const bool stop = step(b);

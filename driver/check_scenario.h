@@ -4,6 +4,7 @@
 // element at fault out (as if its lines were blank) and builds again, until no
 // new fault appears. Warnings come from every build, without changing one.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,9 @@ struct CheckRequest {
   /// The first build draws the route plan's points, for a view that shows the
   /// model; the later builds never do (they look for faults only).
   bool route_plan = true;
+  /// Asked before each build: true ends the check there, for a caller that
+  /// no longer wants its result (the editor's text changed meanwhile).
+  std::function<bool()> stop_requested = nullptr;
 };
 
 struct CheckResult {
@@ -40,6 +44,7 @@ struct CheckResult {
   ScenarioModel model;
   Provenance provenance;
   std::optional<int> stamp_fault;  ///< 1250 or 1251, when the first build ended with one
+  bool stopped = false;            ///< ended early on `stop_requested`: the result is incomplete
 };
 
 /// Checks one scenario. Never writes a file.

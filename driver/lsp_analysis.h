@@ -2,7 +2,9 @@
 // The last check of a pair of descriptions as the language server keeps it:
 // the texts it read, where they came from, and what the check found and built.
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,8 @@ struct DescriptionAnalysis {
   DescriptionBytes line;
   DescriptionBytes train;
   CheckResult check;
+  /// The open documents it read, by URI, with the generation of their text.
+  std::map<std::string, std::uint64_t> generations;
 
   /// Which description a diagnostic's file name is.
   DescriptionFile file_named(const std::optional<std::string>& name) const {

@@ -1,7 +1,9 @@
 #include "driver/lsp_server.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +12,9 @@
 #include "driver/compile_scenario.h"
 #include "driver/lsp_analysis.h"
 #include "driver/lsp_documents.h"
+#include "driver/lsp_text_edit.h"
+#include "driver/lsp_worker.h"
+#include "text/misread_utf8.h"
 #include "views/diagnostic.h"
 #include "views/editor_fields.h"
 #include "views/editor_hover.h"
@@ -29,6 +34,7 @@ constexpr int kMethodNotFound = -32601;
 constexpr int kInvalidParams = -32602;
 constexpr int kInternalError = -32603;
 constexpr int kServerNotInitialized = -32002;
+constexpr int kRequestCancelled = -32800;
 
 constexpr std::string_view kNoLine = "(no line description)";
 constexpr std::string_view kNoTrain = "(no train description)";
@@ -41,10 +47,44 @@ struct RequestFault {
 
 /// One description open in the editor.
 struct Document {
-  fs::path path;
+  fs::path path;        ///< its file; for a buffer not on disk, its URI as a name
+  bool on_disk = true;  ///< false: an untitled buffer, checked alone by its content
   DescriptionFile role = DescriptionFile::kLine;
-  DescriptionBytes text;
+  std::string editor_text;  ///< as the editor holds it (UTF-8): ranged edits apply to this
+  std::shared_ptr<const DescriptionBytes> text;
   std::int64_t version = 0;
+  std::uint64_t generation = 0;  ///< which text this is: a check of an older one is dropped
+};
+
+/// A request that waits for the check of the text it is about.
+struct ParkedRequest {
+  Json id;
+  std::string uri;
+  Json params;
+};
+
+/// A check on its way: the texts it read, so that a change can stop it and
+/// its result can be told current or stale.
+struct CheckTicket {
+  std::map<std::string, std::uint64_t> generations;  ///< the open documents read, by URI
+  std::atomic<bool> cancelled{false};
+  bool failed = false;  ///< the check threw (no memory): set on the worker before its result lands
+};
+
+/// One half of the pair a check reads: an open buffer's text, a file to read,
+/// or the stand-in when there is neither.
+struct CheckHalf {
+  fs::path path;
+  std::shared_ptr<const DescriptionBytes> open_text;
+  std::string_view stand_in;
+};
+
+/// Everything a check needs, taken while the documents are locked.
+struct CheckJob {
+  DescriptionPairPaths paths;
+  CheckHalf line;
+  CheckHalf train;
+  std::shared_ptr<CheckTicket> ticket;
 };
 
 std::string dump(const Json& message) { return message.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -73,6 +113,10 @@ int int_member(const Json& object, const char* key) {
   return value.get<int>();
 }
 
+EditorPosition editor_position(const Json& position) {
+  return {int_member(position, "line"), int_member(position, "character")};
+}
+
 Json position_json(int line, int character) { return {{"line", line}, {"character", character}}; }
 
 Json range_json(int line, int start, int end) {
@@ -80,10 +124,22 @@ Json range_json(int line, int start, int end) {
 }
 
 Json capabilities() {
-  return {{"textDocumentSync", {{"openClose", true}, {"change", 1}, {"save", {{"includeText", false}}}}},
+  return {{"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
           {"hoverProvider", true},
           {"completionProvider", {{"triggerCharacters", Json::array()}, {"resolveProvider", false}}},
           {"documentSymbolProvider", true}};
+}
+
+/// The errors a check looks for in a pair of `bytes` bytes: as many as
+/// `budget` bytes of building allow, one at least.
+int fault_cap(std::size_t bytes, std::size_t budget) {
+  const std::size_t cap = budget / std::max<std::size_t>(bytes, 1);
+  return static_cast<int>(std::clamp<std::size_t>(cap, 1, kDefaultMaxFaults));
+}
+
+/// The name a diagnostic gives a file, and the name of a buffer not on disk.
+std::string name_of(const fs::path& path, std::string_view absent) {
+  return path.empty() ? std::string(absent) : path.string();
 }
 
 }  // namespace
@@ -91,12 +147,19 @@ Json capabilities() {
 struct LanguageServer::State {
   LanguageServerOptions options;
   Send send;
+  /// Guards every member below but the worker; held while a message is
+  /// handled or a check's result lands, never while a check runs.
+  mutable std::mutex mutex;
   bool initialized = false;
   bool shut_down = false;
   bool exited = false;
+  std::uint64_t generations = 0;              ///< texts seen so far, to number the next
   std::map<std::string, Document> documents;  ///< by URI
   std::map<std::string, TimePoint> pending;   ///< URIs whose check waits, and until when
   std::map<std::string, std::shared_ptr<const DescriptionAnalysis>> analyses;  ///< by URI
+  std::vector<std::shared_ptr<CheckTicket>> in_flight;
+  std::vector<ParkedRequest> parked;
+  CheckWorker worker;  ///< last: destroyed first, while its jobs can still land
 
   void reply(const Json& id, Json result) {
     send(dump({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}));
@@ -119,34 +182,25 @@ struct LanguageServer::State {
     return uri_of_path(path);
   }
 
-  /// The text of one half of a pair: the open buffer, the file on disk, or the stand-in.
-  DescriptionBytes half(const fs::path& path, std::string_view stand_in) const {
-    if (path.empty()) return {std::string(stand_in), false};
-    if (const Document* open = open_at(path)) return open->text;
-    try {
-      return {options.read_file ? options.read_file(path) : read_input(path.string()), false};
-    } catch (const std::exception&) {
-      return {std::string(stand_in), false};  // gone since it was found: check the open half alone
-    }
-  }
-
   Json lsp_diagnostic(const Diagnostic& d, const DescriptionAnalysis& a) const {
     const DescriptionFile file = a.file_named(d.file);
     const std::string_view line_text = line_of(a.bytes(file), d.line.value_or(1));
     const bool utf8 = a.utf8(file);
+    // A text held as UTF-8 was quoted as if it were Windows-1252: show it as the author typed it.
+    const auto shown = [utf8](const std::string& text) { return utf8 ? repair_misread_utf8(text) : text; };
     const int line = std::max(d.line.value_or(1), 1) - 1;
     const int start = d.column ? editor_column(line_text, *d.column, utf8) : 0;
     const int end = d.end_column ? editor_column(line_text, *d.end_column, utf8)
                                  : editor_column(line_text, static_cast<int>(line_text.size()) + 1, utf8);
-    std::string message = d.message;
+    std::string message = shown(d.message);
     Json related = Json::array();
     for (const DiagnosticNote& note : d.notes) {
       const DescriptionFile noted = a.file_named(note.file);
       if (note.line && noted != DescriptionFile::kNone && !a.path(noted).empty()) {
         related.push_back({{"location", {{"uri", uri_at(a.path(noted))}, {"range", range_json(*note.line - 1, 0, 0)}}},
-                           {"message", note.message}});
+                           {"message", shown(note.message)}});
       } else {
-        message += "\nnote: " + note.message;
+        message += "\nnote: " + shown(note.message);
       }
     }
     if (!d.help.empty()) message += "\nhelp: " + d.help;
@@ -166,75 +220,229 @@ struct LanguageServer::State {
     return paths;
   }
 
-  /// Checks the pair `uri` belongs to and publishes the diagnostics of every open file of it.
-  void check(const std::string& uri) {
+  /// True when a check on its way reads the text `uri` has now.
+  bool covered(const std::string& uri) const {
+    const auto found = documents.find(uri);
+    if (found == documents.end()) return false;
+    return std::any_of(in_flight.begin(), in_flight.end(), [&](const std::shared_ptr<CheckTicket>& t) {
+      const auto read = t->generations.find(uri);
+      return !t->cancelled && read != t->generations.end() && read->second == found->second.generation;
+    });
+  }
+
+  bool current(const std::string& uri) const {
+    const auto document = documents.find(uri);
+    const auto analysis = analyses.find(uri);
+    if (document == documents.end() || analysis == analyses.end()) return false;
+    const auto read = analysis->second->generations.find(uri);
+    return read != analysis->second->generations.end() && read->second == document->second.generation;
+  }
+
+  CheckHalf half_at(const fs::path& path, std::string_view stand_in, CheckTicket& ticket) const {
+    if (path.empty()) return {{}, nullptr, stand_in};
+    for (const auto& [uri, document] : documents) {
+      if (document.path != path) continue;
+      ticket.generations[uri] = document.generation;
+      return {path, document.text, stand_in};
+    }
+    return {path, nullptr, stand_in};
+  }
+
+  /// Hands the check of the pair `uri` belongs to to the worker.
+  void start_check(const std::string& uri) {
     const auto found = documents.find(uri);
     if (found == documents.end()) return;
     const Document& document = found->second;
-    const DescriptionPairPaths paths =
-        options.read_partners
-            ? pair_of(document.path, document.role, [this](const fs::path& p) { return open_at(p) != nullptr; })
-            : alone(document);
-    auto analysis = std::make_shared<DescriptionAnalysis>();
-    analysis->line_path = paths.line;
-    analysis->train_path = paths.train;
-    analysis->line = half(paths.line, stand_in_line());
-    analysis->train = half(paths.train, "");
-    analysis->line_name = paths.line.empty() ? std::string(kNoLine) : paths.line.string();
-    analysis->train_name = paths.train.empty() ? std::string(kNoTrain) : paths.train.string();
-    CheckRequest request;
-    request.identity = paths.identity;
-    request.line_text = analysis->line.bytes;
-    request.train_text = analysis->train.bytes;
-    request.line_file = analysis->line_name;
-    request.train_file = analysis->train_name;
-    request.route_plan = false;  // the editor shows no route plan
-    analysis->check = check_scenario(request);
+    CheckJob job;
+    job.paths = options.read_partners && document.on_disk
+                    ? pair_of(document.path, document.role, [this](const fs::path& p) { return open_at(p) != nullptr; })
+                    : alone(document);
+    job.ticket = std::make_shared<CheckTicket>();
+    job.line = half_at(job.paths.line, stand_in_line(), *job.ticket);
+    job.train = half_at(job.paths.train, "", *job.ticket);
+    for (const auto& [read, generation] : job.ticket->generations) pending.erase(read);
+    in_flight.push_back(job.ticket);
+    worker.post([this, job = std::move(job)] { run_check(job); });
+  }
 
-    for (const fs::path& path : {paths.line, paths.train}) {
-      if (path.empty()) continue;
-      const std::string at = uri_at(path);
-      const auto open = documents.find(at);
-      if (open == documents.end()) continue;
-      pending.erase(at);
+  /// The text of one half, read on the worker: a file gone since it was found is replaced by the stand-in.
+  DescriptionBytes text_of(const CheckHalf& half) const {
+    if (half.open_text) return *half.open_text;
+    if (half.path.empty()) return {std::string(half.stand_in), false};
+    try {
+      return {options.read_file ? options.read_file(half.path) : read_input(half.path.string()), false};
+    } catch (const std::exception&) {
+      return {std::string(half.stand_in), false};
+    }
+  }
+
+  /// Runs on the worker, without the lock.
+  void run_check(const CheckJob& job) {
+    auto analysis = std::make_shared<DescriptionAnalysis>();
+    try {
+      analysis->line_path = job.paths.line;
+      analysis->train_path = job.paths.train;
+      analysis->line = text_of(job.line);
+      analysis->train = text_of(job.train);
+      analysis->line_name = name_of(job.paths.line, kNoLine);
+      analysis->train_name = name_of(job.paths.train, kNoTrain);
+      analysis->generations = job.ticket->generations;
+      CheckRequest request;
+      request.identity = job.paths.identity;
+      request.line_text = analysis->line.bytes;
+      request.train_text = analysis->train.bytes;
+      request.line_file = analysis->line_name;
+      request.train_file = analysis->train_name;
+      request.route_plan = false;  // the editor shows no route plan
+      request.max_faults = fault_cap(request.line_text.size() + request.train_text.size(), options.checked_bytes);
+      request.stop_requested = [ticket = job.ticket] { return ticket->cancelled.load(); };
+      analysis->check = options.check ? options.check(request) : check_scenario(request);
+      if (analysis->check.stopped) job.ticket->cancelled = true;
+    } catch (const std::exception&) {
+      job.ticket->failed = true;  // no memory for so large a text: the next change tries again
+      job.ticket->cancelled = true;
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    land(job, std::move(analysis));
+  }
+
+  /// Publishes a finished check, unless a text it read changed meanwhile.
+  void land(const CheckJob& job, std::shared_ptr<const DescriptionAnalysis> analysis) {
+    in_flight.erase(std::remove(in_flight.begin(), in_flight.end(), job.ticket), in_flight.end());
+    if (exited) return;
+    bool stale = job.ticket->cancelled;
+    for (const auto& [uri, generation] : job.ticket->generations) {
+      const auto open = documents.find(uri);
+      stale = stale || open == documents.end() || open->second.generation != generation;
+    }
+    if (job.ticket->failed) {
+      // No check of these texts can end: the requests that wait for one get nothing.
+      const auto read = [&](const ParkedRequest& r) { return job.ticket->generations.count(r.uri) != 0; };
+      for (const ParkedRequest& r : parked) {
+        if (read(r)) reply(r.id, nullptr);
+      }
+      parked.erase(std::remove_if(parked.begin(), parked.end(), read), parked.end());
+    }
+    if (!stale) publish(analysis);
+    answer_parked();
+  }
+
+  void publish(const std::shared_ptr<const DescriptionAnalysis>& analysis) {
+    for (const auto& [at, generation] : analysis->generations) {
+      const Document& document = documents.at(at);
       analyses[at] = analysis;
-      const DescriptionFile file = analysis->file_named(path.string());
+      const DescriptionFile file = analysis->file_named(document.path.string());
       Json diagnostics = Json::array();
       for (const Diagnostic& d : analysis->check.report.diagnostics) {
         const DescriptionFile of = analysis->file_named(d.file);
-        // A fault of no file (or of a stand-in) lies on the file that was changed.
-        const bool here = of == file || ((of == DescriptionFile::kNone || analysis->path(of).empty()) && at == uri);
+        // A fault of no file (or of a stand-in) lies on the file that was changed last.
+        const bool here = of == file || ((of == DescriptionFile::kNone || analysis->path(of).empty()) &&
+                                         generation == last_generation(*analysis));
         if (here) diagnostics.push_back(lsp_diagnostic(d, *analysis));
       }
       notify("textDocument/publishDiagnostics",
-             {{"uri", at}, {"version", open->second.version}, {"diagnostics", std::move(diagnostics)}});
+             {{"uri", at}, {"version", document.version}, {"diagnostics", std::move(diagnostics)}});
     }
+  }
+
+  static std::uint64_t last_generation(const DescriptionAnalysis& analysis) {
+    std::uint64_t last = 0;
+    for (const auto& [uri, generation] : analysis.generations) last = std::max(last, generation);
+    return last;
+  }
+
+  /// Answers the requests whose check has landed, and makes sure a check
+  /// comes for each of the others.
+  void answer_parked() {
+    std::vector<ParkedRequest> waiting;
+    for (ParkedRequest& request : parked) {
+      if (documents.count(request.uri) == 0) {
+        reply(request.id, nullptr);
+      } else if (current(request.uri)) {
+        try {
+          reply(request.id, hover_now(request.params));
+        } catch (const std::exception& error) {
+          send(dump(error_response(request.id, kInternalError, error.what())));
+        }
+      } else {
+        waiting.push_back(std::move(request));
+      }
+    }
+    parked = std::move(waiting);
+    for (const ParkedRequest& request : parked) {
+      if (pending.count(request.uri) == 0 && !covered(request.uri)) start_check(request.uri);
+    }
+  }
+
+  /// Stops the checks that read `uri`: their result can no longer be shown.
+  void cancel_checks_of(const std::string& uri) {
+    for (const std::shared_ptr<CheckTicket>& ticket : in_flight) {
+      if (ticket->generations.count(uri) != 0) ticket->cancelled = true;
+    }
+  }
+
+  void set_text(Document& document, std::string editor_text) {
+    document.editor_text = std::move(editor_text);
+    document.text = std::make_shared<const DescriptionBytes>(description_bytes(document.editor_text));
+    document.generation = ++generations;
   }
 
   void open(const Json& params) {
     const Json& item = member(params, "textDocument");
     const std::string uri = string_member(item, "uri");
-    const std::optional<fs::path> path = path_of_uri(uri);
-    if (!path) return;  // an unsaved buffer or another scheme: nothing on disk to pair it with
-    Document& document = documents[uri];
-    document.path = *path;
-    document.text = description_bytes(string_member(item, "text"));
-    document.role = role_of(*path, document.text.bytes);
+    std::string text = string_member(item, "text");
     const Json& version = member(item, "version");
+    const std::optional<fs::path> path = path_of_uri(uri);
+    cancel_checks_of(uri);
+    Document& document = documents[uri];
+    // A buffer not saved anywhere (an "untitled:" URI) is checked alone, as
+    // the line or the train description its text is.
+    document.on_disk = path.has_value();
+    document.path = path ? *path : fs::path(uri);
+    set_text(document, std::move(text));
+    document.role = role_of(path ? *path : fs::path(), document.text->bytes);
     document.version = version.is_number_integer() ? version.get<std::int64_t>() : 0;
     pending[uri] = options.now();
   }
+
+  /// One entry of contentChanges: the whole text, or a range and its new text.
+  struct ContentChange {
+    std::optional<std::pair<EditorPosition, EditorPosition>> range;
+    std::string text;
+  };
 
   void change(const Json& params) {
     const Json& item = member(params, "textDocument");
     const auto found = documents.find(string_member(item, "uri"));
     if (found == documents.end()) return;
     const Json& changes = member(params, "contentChanges");
-    if (!changes.is_array() || changes.empty()) return;
-    found->second.text = description_bytes(string_member(changes.back(), "text"));  // full text only
-    if (item.contains("version") && item["version"].is_number_integer()) {
-      found->second.version = item["version"].get<std::int64_t>();
+    if (!changes.is_array()) throw RequestFault{kInvalidParams, "'contentChanges' is not an array"};
+    // Every change is read before any applies: a bad one leaves the text as it was.
+    std::vector<ContentChange> edits;
+    for (const Json& c : changes) {
+      ContentChange edit{std::nullopt, string_member(c, "text")};
+      if (c.contains("range")) {
+        const Json& range = c["range"];
+        edit.range = {editor_position(member(range, "start")), editor_position(member(range, "end"))};
+      }
+      edits.push_back(std::move(edit));
     }
+    if (edits.empty()) return;
+    std::string text = found->second.editor_text;
+    for (const ContentChange& edit : edits) {
+      if (edit.range) {
+        apply_edit(text, edit.range->first, edit.range->second, edit.text);
+      } else {
+        text = edit.text;
+      }
+    }
+    Document& document = found->second;
+    set_text(document, std::move(text));
+    document.role = role_of(document.on_disk ? document.path : fs::path(), document.text->bytes);
+    if (item.contains("version") && item["version"].is_number_integer()) {
+      document.version = item["version"].get<std::int64_t>();
+    }
+    cancel_checks_of(found->first);
     pending[found->first] = options.now() + options.debounce;
   }
 
@@ -247,58 +455,66 @@ struct LanguageServer::State {
     const std::string uri = string_member(member(params, "textDocument"), "uri");
     const auto found = documents.find(uri);
     if (found == documents.end()) return;
-    const fs::path path = found->second.path;
+    const Document closed = std::move(found->second);
+    cancel_checks_of(uri);
     documents.erase(found);
     pending.erase(uri);
     analyses.erase(uri);
     notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", Json::array()}});
+    answer_parked();
+    if (!closed.on_disk) return;
     // The partner now reads this file from disk, as saved.
     for (const auto& [other, document] : documents) {
-      if (document.path.parent_path() == path.parent_path()) pending[other] = options.now();
+      if (document.on_disk && document.path.parent_path() == closed.path.parent_path()) pending[other] = options.now();
     }
-  }
-
-  /// The analysis of an open document, checked first when a check of it waits.
-  std::pair<const Document*, std::shared_ptr<const DescriptionAnalysis>> analysed(const Json& params) {
-    const std::string uri = string_member(member(params, "textDocument"), "uri");
-    const auto found = documents.find(uri);
-    if (found == documents.end()) return {nullptr, nullptr};
-    if (pending.count(uri) != 0 || analyses.count(uri) == 0) check(uri);
-    return {&found->second, analyses[uri]};
   }
 
   /// The position of a request: its line (1-based) and editor column.
   static std::pair<int, int> position_of(const Json& params) {
-    const Json& position = member(params, "position");
-    return {int_member(position, "line") + 1, int_member(position, "character")};
+    const EditorPosition position = editor_position(member(params, "position"));
+    return {position.line + 1, position.character};
   }
 
   /// The byte column (1-based) of an editor column on a line of a document.
   static int column_in(const Document& document, int line, int character) {
-    return byte_column(line_of(document.text.bytes, line), character, document.text.utf8);
+    return byte_column(line_of(document.text->bytes, line), character, document.text->utf8);
   }
 
-  Json hover(const Json& params) {
+  /// A hover needs the build of the text as it is now: it waits for its check.
+  std::optional<Json> hover(const Json& id, const Json& params) {
+    position_of(params);  // a request without a position is refused at once
+    const std::string uri = string_member(member(params, "textDocument"), "uri");
+    if (documents.count(uri) == 0) return Json(nullptr);
+    if (current(uri)) return hover_now(params);
+    parked.push_back({id, uri, params});
+    if (!covered(uri)) pending[uri] = options.now();
+    return std::nullopt;
+  }
+
+  Json hover_now(const Json& params) const {
     const auto [line, character] = position_of(params);
-    const auto [document, analysis] = analysed(params);
-    if (!document || !analysis) return nullptr;
-    const int column = column_in(*document, line, character);
-    const std::optional<HoverText> answer = describe_at(document->text.bytes, document->role, line, column,
-                                                        analysis->check.model, analysis->check.provenance);
+    const std::string uri = string_member(member(params, "textDocument"), "uri");
+    const Document& document = documents.at(uri);
+    const DescriptionAnalysis& analysis = *analyses.at(uri);
+    const DescriptionBytes& text = *document.text;
+    const int column = column_in(document, line, character);
+    const std::optional<HoverText> answer =
+        describe_at(text.bytes, document.role, line, column, analysis.check.model, analysis.check.provenance);
     if (!answer) return nullptr;
-    const std::string_view text = line_of(document->text.bytes, line);
-    return {{"contents", {{"kind", "markdown"}, {"value", answer->markdown}}},
-            {"range", range_json(line - 1, editor_column(text, answer->column, document->text.utf8),
-                                 editor_column(text, answer->end_column, document->text.utf8))}};
+    const std::string_view shown = line_of(text.bytes, line);
+    return {{"contents", {{"kind", "markdown"}, {"value", text.utf8 ? repair_misread_utf8(answer->markdown) : answer->markdown}}},
+            {"range", range_json(line - 1, editor_column(shown, answer->column, text.utf8),
+                                 editor_column(shown, answer->end_column, text.utf8))}};
   }
 
   Json completion(const Json& params) {
     const auto [line, character] = position_of(params);
-    const auto [document, analysis] = analysed(params);
-    if (!document) return Json::array();
-    const int column = column_in(*document, line, character);
+    const auto found = documents.find(string_member(member(params, "textDocument"), "uri"));
+    if (found == documents.end()) return Json::array();
+    const Document& document = found->second;
+    const int column = column_in(document, line, character);
     Json items = Json::array();
-    for (const KeywordCompletion& item : completions_at(document->text.bytes, document->role, line, column)) {
+    for (const KeywordCompletion& item : completions_at(document.text->bytes, document.role, line, column)) {
       items.push_back({{"label", item.label},
                        {"kind", 14},  // keyword
                        {"detail", item.detail},
@@ -312,12 +528,14 @@ struct LanguageServer::State {
   Json symbols(const Json& params) {
     const auto found = documents.find(string_member(member(params, "textDocument"), "uri"));
     if (found == documents.end()) return Json::array();
-    const DescriptionBytes& text = found->second.text;
+    const DescriptionBytes& text = *found->second.text;
+    const std::vector<OutlineEntry> outline = outline_of(text.bytes, found->second.role, text.utf8);
     const std::vector<std::string_view> lines = lines_of(text.bytes);
     Json result = Json::array();
-    for (const OutlineEntry& section : outline_of(text.bytes, found->second.role, text.utf8)) {
+    for (const OutlineEntry& section : outline) {
       const auto symbol = [&](const OutlineEntry& e) {
-        const std::string_view line = lines.at(static_cast<std::size_t>(e.line - 1));
+        const std::size_t index = static_cast<std::size_t>(e.line - 1);
+        const std::string_view line = index < lines.size() ? lines[index] : std::string_view();
         const int end = editor_column(line, static_cast<int>(line.size()) + 1, text.utf8);
         return Json{{"name", e.name.empty() ? std::string("?") : e.name},
                     {"detail", e.detail},
@@ -338,24 +556,35 @@ struct LanguageServer::State {
     return result;
   }
 
+  void cancel_request(const Json& params) {
+    const Json& id = member(params, "id");
+    const auto found = std::find_if(parked.begin(), parked.end(), [&](const ParkedRequest& r) { return r.id == id; });
+    if (found == parked.end()) return;
+    send(dump(error_response(found->id, kRequestCancelled, "cancelled")));
+    parked.erase(found);
+  }
+
   /// Handles a request (it has an id) or a notification; throws RequestFault.
-  Json dispatch(const std::string& method, const Json& params, bool request) {
+  /// Nothing: the answer comes later.
+  std::optional<Json> dispatch(const std::string& method, const Json& id, const Json& params, bool request) {
     if (method == "initialize") {
       initialized = true;
-      return {{"capabilities", capabilities()},
-              {"serverInfo", {{"name", "scenario_builder"}, {"version", options.version}}}};
+      return Json{{"capabilities", capabilities()},
+                  {"serverInfo", {{"name", "scenario_builder"}, {"version", options.version}}}};
     }
     if (method == "exit") {
       exited = true;
-      return nullptr;
+      return Json(nullptr);
     }
     if (!initialized) throw RequestFault{kServerNotInitialized, "the server is not initialized"};
     if (method == "shutdown") {
       shut_down = true;
-      return nullptr;
+      for (const ParkedRequest& waiting : parked) reply(waiting.id, nullptr);
+      parked.clear();
+      return Json(nullptr);
     }
     if (shut_down && request) throw RequestFault{kInvalidRequest, "the server is shut down"};
-    if (method == "initialized") return nullptr;
+    if (method == "initialized") return Json(nullptr);
     if (method == "textDocument/didOpen")
       open(params);
     else if (method == "textDocument/didChange")
@@ -364,15 +593,17 @@ struct LanguageServer::State {
       save(params);
     else if (method == "textDocument/didClose")
       close(params);
+    else if (method == "$/cancelRequest")
+      cancel_request(params);
     else if (method == "textDocument/hover")
-      return hover(params);
+      return request ? hover(id, params) : Json(nullptr);
     else if (method == "textDocument/completion")
       return completion(params);
     else if (method == "textDocument/documentSymbol")
       return symbols(params);
     else if (request)
       throw RequestFault{kMethodNotFound, "unknown method '" + method + "'"};
-    return nullptr;
+    return Json(nullptr);
   }
 
   void handle(std::string_view body) {
@@ -396,14 +627,26 @@ struct LanguageServer::State {
     const std::string method = message["method"].get<std::string>();
     const Json params = message.contains("params") ? message["params"] : Json::object();
     try {
-      Json result = dispatch(method, params, has_id);
-      if (has_id) reply(id, std::move(result));
+      std::optional<Json> result = dispatch(method, id, params, has_id);
+      if (has_id && result) reply(id, std::move(*result));
     } catch (const RequestFault& fault) {
       if (has_id) send(dump(error_response(id, fault.code, fault.message)));
     } catch (const Json::exception& error) {
       if (has_id) send(dump(error_response(id, kInvalidParams, error.what())));
     } catch (const std::exception& error) {
       if (has_id) send(dump(error_response(id, kInternalError, error.what())));
+    }
+  }
+
+  void run_due() {
+    const TimePoint now = options.now();
+    std::vector<std::string> due;
+    for (const auto& [uri, when] : pending) {
+      if (when <= now) due.push_back(uri);
+    }
+    // One check may cover several of them (both halves of a pair).
+    for (const std::string& uri : due) {
+      if (pending.count(uri) != 0) start_check(uri);
     }
   }
 };
@@ -413,37 +656,48 @@ LanguageServer::LanguageServer(LanguageServerOptions options, Send send) : state
   state_->send = std::move(send);
 }
 
-LanguageServer::~LanguageServer() = default;
+LanguageServer::~LanguageServer() {
+  {
+    const std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->exited = true;
+    for (const std::shared_ptr<CheckTicket>& ticket : state_->in_flight) ticket->cancelled = true;
+  }
+  state_.reset();  // the worker stops before the documents go
+}
 
-void LanguageServer::handle(std::string_view body) { state_->handle(body); }
+void LanguageServer::handle(std::string_view body) {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->handle(body);
+}
 
 void LanguageServer::refuse_frame(const std::string& fault) {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
   state_->send(dump(error_response(nullptr, kParseError, "bad message header: " + fault)));
 }
 
 void LanguageServer::run_due() {
-  const TimePoint now = state_->options.now();
-  for (bool ran = true; ran;) {
-    ran = false;
-    for (const auto& [uri, due] : state_->pending) {
-      if (due > now) continue;
-      const std::string at = uri;  // check() erases it from pending
-      state_->pending.erase(at);
-      state_->check(at);
-      ran = true;
-      break;
-    }
-  }
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->run_due();
 }
 
+bool LanguageServer::wait_idle(std::chrono::milliseconds limit) { return state_->worker.wait_idle(limit); }
+
 std::optional<TimePoint> LanguageServer::next_due() const {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
   if (state_->pending.empty()) return std::nullopt;
   TimePoint first = TimePoint::max();
   for (const auto& [uri, due] : state_->pending) first = std::min(first, due);
   return first;
 }
 
-bool LanguageServer::exited() const { return state_->exited; }
-int LanguageServer::exit_status() const { return state_->shut_down ? 0 : 1; }
+bool LanguageServer::exited() const {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->exited;
+}
+
+int LanguageServer::exit_status() const {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->shut_down ? 0 : 1;
+}
 
 }  // namespace sb

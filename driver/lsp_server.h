@@ -3,15 +3,21 @@
 // diagnostics of the check for the descriptions it has open. It owns no
 // input or output: the session feeds it message bodies and sends what it
 // returns, and asks it when its next delayed check is due, so that tests
-// drive it with a clock of their own and no sleeps.
+// drive it with a clock of their own and no sleeps. Checks run on a thread
+// of their own: a long one never holds up the answers, and one whose text
+// changed meanwhile is stopped and its result dropped. `send` is called
+// from either thread, never from both at once.
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "driver/check_scenario.h"
 
 namespace sb {
 
@@ -28,6 +34,12 @@ struct LanguageServerOptions {
   /// (for a fuzz target, which must not wander the file system).
   bool read_partners = true;
   std::string version = "1.0.0";
+  /// The check the server runs; check_scenario unless a test puts a slower one in its place.
+  std::function<CheckResult(const CheckRequest&)> check;
+  /// The text a check reads in full after each change: a larger pair of
+  /// descriptions is checked for fewer faults (`check --max`), one at least,
+  /// so that a check stays within a few seconds.
+  std::size_t checked_bytes = std::size_t{128} << 20;
 };
 
 class LanguageServer {
@@ -44,8 +56,11 @@ class LanguageServer {
   void handle(std::string_view body);
   /// Answers a header the reader refused.
   void refuse_frame(const std::string& fault);
-  /// Runs the checks whose delay has passed.
+  /// Starts the checks whose delay has passed.
   void run_due();
+  /// Waits until no check runs or waits to run, for at most `limit` (tests
+  /// and benchmarks); false when the time ran out first.
+  bool wait_idle(std::chrono::milliseconds limit);
   /// When the next delayed check is due; nothing when none waits.
   std::optional<LanguageServerOptions::Clock::time_point> next_due() const;
 

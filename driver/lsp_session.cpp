@@ -1,5 +1,6 @@
 #include "driver/lsp_session.h"
 
+#include <atomic>
 #include <chrono>
 #include <ostream>
 
@@ -10,13 +11,15 @@
 namespace sb {
 
 int run_language_server(int input_fd, std::ostream& out, std::ostream& log, const std::string& version) {
-  bool output_failed = false;
+  // Answers come from this thread, diagnostics from the checking one; the
+  // server calls `send` from one at a time.
+  std::atomic<bool> output_failed = false;
   LanguageServerOptions options;
   options.version = version;
   LanguageServer server(options, [&](const std::string& body) {
     out << frame_message(body);
     out.flush();
-    output_failed = output_failed || !out;
+    if (!out) output_failed = true;
   });
   MessageReader reader;
   while (!server.exited() && !output_failed) {
@@ -39,7 +42,7 @@ int run_language_server(int input_fd, std::ostream& out, std::ostream& log, cons
         }
       }
     }
-    // Checks run once the messages that came together are handled: a burst
+    // Checks start once the messages that came together are handled: a burst
     // of changes is checked once.
     server.run_due();
   }

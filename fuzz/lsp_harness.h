@@ -68,6 +68,7 @@ inline Faults run_lsp_messages(std::string_view input) {
       server.refuse_frame(m.fault);
     }
     server.run_due();
+    detail::expect(f, server.wait_idle(std::chrono::minutes(1)), "a check that does not end");
   }
   return f;
 }

@@ -145,6 +145,23 @@ TEST(KeywordGuide, FieldsAreRecognisedByTheReadersRule) {
   }
 }
 
+TEST(EditorFields, ACursorOnAFieldOrJustAfterItIsOnIt) {
+  const std::string line = "segnale,    1050,   1";
+  const std::vector<LineField> fields = fields_of_line(line);
+  ASSERT_EQ(fields.size(), 3u);
+  ASSERT_EQ(fields[0].column, 1);
+  ASSERT_EQ(fields[0].end_column, 8);  // one past "segnale"
+  ASSERT_EQ(fields[1].column, 13);
+  ASSERT_EQ(fields[1].end_column, 17);
+  const std::pair<int, int> cases[] = {
+      {1, 0}, {7, 0}, {8, 0},     // the keyword; 8: just after its last letter
+      {13, 1}, {16, 1}, {17, 1},  // the position; 17: just after "1050"
+      {21, 2}, {22, 2},           // the last field, and the end of the line
+      {40, -1},                   // far past the end: no field
+  };
+  for (const auto& [column, field] : cases) EXPECT_EQ(field_at(fields, column), field) << "column " << column;
+}
+
 TEST(EditorFields, PositionsReadAsKilometres) {
   EXPECT_EQ(km_text(22650), "km 22.650");
   EXPECT_EQ(km_text(5), "km 0.005");
@@ -289,6 +306,35 @@ TEST(EditorOutline, SectionsHoldTheStationsSignalsAndSlowdownsOfTheEmbeddedTrain
   ASSERT_TRUE(sections.count("[rallentamenti]"));
   EXPECT_EQ(sections["[rallentamenti]"]->children.front().name, "rallentamento km 70.850");
   EXPECT_EQ(sections["[rallentamenti]"]->children.front().detail, "30 km/h");
+}
+
+TEST(EditorOutline, AStationIsNamedByItsNameFieldOnly) {
+  const std::string values = "stazione, 2750, 12, 500, 0, 0, 1, 1,1,0, 4,1,1, 0, 7,0,0";
+  const std::pair<std::string, const char*> cases[] = {
+      {values + ", RIFREDI", "RIFREDI"},
+      {values + ", \"RIFREDI, FI\"", "RIFREDI, FI"},
+      {values, ""},  // no name: not its last value, the seconds
+  };
+  for (const auto& [station, name] : cases) {
+    const std::vector<OutlineEntry> outline =
+        outline_of("[generale]\n" + station + "\n", DescriptionFile::kTrain, false);
+    ASSERT_EQ(outline.size(), 1u) << station;
+    ASSERT_EQ(outline[0].children.size(), 1u) << station;
+    EXPECT_EQ(outline[0].children[0].name, name) << station;
+    EXPECT_EQ(outline[0].children[0].detail, "km 2.750") << station;
+  }
+}
+
+TEST(EditorOutline, StopsAfterItsLimitWithAnEntryOnTheLineWhereItStopped) {
+  std::string text = "[generale]\n[segnali]\n";
+  for (int i = 0; i < 20; ++i) text += "segnale, " + std::to_string(1000 + 100 * i) + ", 1\n";
+  const std::vector<OutlineEntry> outline = outline_of(text, DescriptionFile::kTrain, false, 10);
+  ASSERT_EQ(outline.size(), 3u);
+  EXPECT_EQ(outline[1].children.size(), 8u);  // two sections and eight signals make ten
+  EXPECT_EQ(outline[2].kind, OutlineKind::kSection);
+  EXPECT_EQ(outline[2].line, 11);  // the ninth signal, the first left out
+  EXPECT_NE(outline[2].detail.find("10"), std::string::npos);
+  EXPECT_EQ(outline_of(text, DescriptionFile::kTrain, false, 22).size(), 2u) << "exactly the limit: no note";
 }
 
 TEST(EditorOutline, NamesInWindows1252ComeOutAsUtf8) {

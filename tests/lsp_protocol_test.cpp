@@ -5,19 +5,25 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iostream>
+#include <mutex>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "driver/check_scenario.h"
 #include "driver/lsp_documents.h"
 #include "driver/lsp_message.h"
 #include "driver/lsp_server.h"
 #include "tests/test_support.h"
 #include "text/windows1252.h"
+#include "views/editor_outline.h"
 
 namespace sb {
 namespace {
@@ -79,36 +85,87 @@ TEST(LspFraming, HeaderNamesIgnoreCaseAndOtherHeadersArePassedOver) {
   EXPECT_EQ(got[0].body, "[]");
 }
 
-struct BadHeader {
+/// A broken frame, then two good messages: what the reader must make of it.
+struct BrokenFrame {
   const char* name;
   std::string bytes;
   const char* fault;
+  const char* cut_body = nullptr;  ///< a body the reader takes before it sees the fault
 };
 
-void PrintTo(const BadHeader& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BrokenFrame& c, std::ostream* out) { *out << c.name; }
 
-class LspBadHeader : public ::testing::TestWithParam<BadHeader> {};
+class LspBrokenFrame : public ::testing::TestWithParam<BrokenFrame> {
+ protected:
+  /// Feeds the stream in reads of `size` bytes (0: all at once).
+  static std::vector<FramedMessage> read_in_pieces(const std::string& stream, std::size_t size) {
+    MessageReader reader(1000);
+    std::vector<FramedMessage> got;
+    for (std::size_t at = 0; at < stream.size(); at += size == 0 ? stream.size() : size) {
+      reader.feed(std::string_view(stream).substr(at, size == 0 ? stream.size() : size));
+      for (FramedMessage& m : read_all(reader)) got.push_back(std::move(m));
+      EXPECT_LE(reader.pending(), 1000u + kLongestMessageHeader + 4);
+    }
+    EXPECT_EQ(reader.pending(), 0u);
+    return got;
+  }
+};
 
-TEST_P(LspBadHeader, IsRefusedAndTheNextMessageStillReads) {
-  MessageReader reader(1000);
-  reader.feed(GetParam().bytes + frame_message("{\"next\":1}"));
-  const std::vector<FramedMessage> got = read_all(reader);
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_FALSE(got[0].ok());
-  EXPECT_NE(got[0].fault.find(GetParam().fault), std::string::npos) << got[0].fault;
-  EXPECT_TRUE(got[1].ok());
-  EXPECT_EQ(got[1].body, "{\"next\":1}");
+TEST_P(LspBrokenFrame, IsRefusedOnceAndTheMessagesAfterItAreReadWhole) {
+  const BrokenFrame& c = GetParam();
+  const std::string stream = c.bytes + frame_message("{\"next\":1}") + frame_message("{\"next\":2}");
+  for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+    SCOPED_TRACE("reads of " + std::to_string(piece) + " bytes");
+    std::vector<FramedMessage> got = read_in_pieces(stream, piece);
+    if (c.cut_body) {
+      ASSERT_FALSE(got.empty());
+      EXPECT_TRUE(got.front().ok());
+      EXPECT_EQ(got.front().body, c.cut_body);
+      got.erase(got.begin());
+    }
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_FALSE(got[0].ok());
+    EXPECT_NE(got[0].fault.find(c.fault), std::string::npos) << got[0].fault;
+    EXPECT_EQ(got[1].body, "{\"next\":1}");
+    EXPECT_EQ(got[2].body, "{\"next\":2}");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Headers, LspBadHeader,
-    ::testing::Values(BadHeader{"no_length", "Content-Type: text/plain\r\n\r\n", "without Content-Length"},
-                      BadHeader{"not_a_number", "Content-Length: 12x\r\n\r\n", "not a number"},
-                      BadHeader{"negative", "Content-Length: -3\r\n\r\n", "not a number"},
-                      BadHeader{"no_colon", "hello\r\n\r\n", "without ':'"},
-                      BadHeader{"too_large", "Content-Length: 1001\r\n\r\n" + std::string(1001, 'x'),
-                                "more than the largest body"}),
+    Frames, LspBrokenFrame,
+    ::testing::Values(
+        BrokenFrame{"no_length", "Content-Type: text/plain\r\n\r\n{\"lost\":1}", "without Content-Length"},
+        BrokenFrame{"not_a_number", "Content-Length: 12x\r\n\r\n{\"lost\":12}", "not a number"},
+        BrokenFrame{"negative", "Content-Length: -3\r\n\r\n{\"lost\":-3}", "not a number"},
+        BrokenFrame{"doubled_header", "Content-Length: 5\r\nContent-Length: 7\r\n\r\n[1,2]", "given twice"},
+        BrokenFrame{"no_colon", "hello\r\n\r\n", "not 'Name: value'"},
+        BrokenFrame{"huge", "Content-Length: 9223372036854775807\r\n\r\n{\"lost\":0}", "more than the largest body"},
+        BrokenFrame{"beyond_any_size", "Content-Length: 99999999999999999999999\r\n\r\n{}", "more than the largest"},
+        BrokenFrame{"too_large", "Content-Length: 1001\r\n\r\n" + std::string(1001, 'x'), "more than the largest"},
+        // The length is twice the body: the next header falls inside what it claims.
+        BrokenFrame{"length_doubled", "Content-Length: 60\r\n\r\n{\"jsonrpc\":\"2.0\",\"method\":\"x\"}",
+                    "runs past the body"},
+        // The length is short: the rest of the body is read where a header should be.
+        BrokenFrame{"length_short", "Content-Length: 5\r\n\r\n{\"half\":1}", "not 'Name: value'", "{\"hal"},
+        BrokenFrame{"header_never_ends", std::string(kLongestMessageHeader + 10, 'a'), "longer than"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LspFraming, ABodyAboveTheCapIsRefusedAtOnceAndItsRestPassedOverWhenItComes) {
+  MessageReader reader(1000);
+  reader.feed("Content-Length: 5000\r\n\r\n{\"text\":\"");
+  const std::vector<FramedMessage> refused = read_all(reader);
+  ASSERT_EQ(refused.size(), 1u) << "refused before its body came";
+  EXPECT_FALSE(refused[0].ok());
+  EXPECT_LT(reader.pending(), 64u) << "nothing of the refused body is held";
+  // The rest of that body, in a later read, holds what looks like a header block.
+  reader.feed(std::string(3000, 'y') + "\\r\\nX-Junk: 1\r\n\r\nmore: 2\r\n\r\n" + std::string(1900, 'z') + "\"}");
+  EXPECT_TRUE(read_all(reader).empty());
+  reader.feed(frame_message("{\"next\":1}"));
+  const std::vector<FramedMessage> after = read_all(reader);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_TRUE(after[0].ok());
+  EXPECT_EQ(after[0].body, "{\"next\":1}");
+}
 
 TEST(LspFraming, AHeaderThatNeverEndsIsDroppedNotHeldForever) {
   MessageReader reader;
@@ -129,6 +186,17 @@ TEST(LspDocuments, UrisAndPathsRoundTripWithEscapes) {
   EXPECT_EQ(path_of_uri("file://localhost/x/y.txt"), std::filesystem::path("/x/y.txt"));
   EXPECT_FALSE(path_of_uri("untitled:Untitled-1"));
   EXPECT_FALSE(path_of_uri("file:///x/%00y"));  // no NUL in a path
+}
+
+TEST(LspDocuments, PercentEscapesAreDecodedUpToTheLastByte) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"file:///x/a%20", "/x/a "},               // the escape is the last thing in the URI
+      {"file:///x/%41%42", "/x/AB"},
+      {"file:///x/Citt%C3%A0_linea.txt", "/x/Citt\xC3\xA0_linea.txt"},
+      {"file:///x/a%2", "/x/a%2"},               // cut short: kept as it is
+      {"file:///x/a%zz", "/x/a%zz"},
+  };
+  for (const auto& [uri, path] : cases) EXPECT_EQ(path_of_uri(uri), std::filesystem::path(path)) << uri;
 }
 
 TEST(LspDocuments, EditorTextBecomesWindows1252WhenItCan) {
@@ -183,12 +251,17 @@ TEST(LspDocuments, APartnerIsFoundByItsNameOpenOrOnDisk) {
 
 // ---- the server ----
 
-/// A server on a clock the test moves, and every message it sent.
+/// A server on a clock the test moves, and every message it sent (from
+/// either of its threads).
 class LspServerTest : public ::testing::Test {
  protected:
+  static constexpr std::chrono::seconds kLimit{30};
+
   LspServerTest() {
     write(dir_.path() / "Firenze_Bologna_linea.txt", test::embedded_line_text());
     write(dir_.path() / "Firenze_Bologna_1536-.txt", test::embedded_train_text());
+    options_.debounce = std::chrono::milliseconds(100);
+    options_.now = [this] { return now_; };
   }
 
   static void write(const std::filesystem::path& path, const std::string& bytes) {
@@ -197,19 +270,44 @@ class LspServerTest : public ::testing::Test {
 
   LanguageServer& server() {
     if (!server_) {
-      LanguageServerOptions options;
-      options.debounce = std::chrono::milliseconds(100);
-      options.now = [this] { return now_; };
-      server_ = std::make_unique<LanguageServer>(
-          options, [this](const std::string& body) { sent_.push_back(Json::parse(body)); });
+      server_ = std::make_unique<LanguageServer>(options_, [this](const std::string& body) {
+        const std::lock_guard<std::mutex> lock(sent_mutex_);
+        sent_.push_back(Json::parse(body));
+        arrived_.notify_all();
+      });
     }
     return *server_;
   }
 
-  Json send(const std::string& body) {
+  void clear_sent() {
+    const std::lock_guard<std::mutex> lock(sent_mutex_);
     sent_.clear();
+  }
+
+  /// What the server sent since the last clearing.
+  std::vector<Json> sent() const {
+    const std::lock_guard<std::mutex> lock(sent_mutex_);
+    return sent_;
+  }
+
+  Json send(const std::string& body) {
+    clear_sent();
     server().handle(body);
-    return sent_.empty() ? Json() : sent_.back();
+    const std::vector<Json> now = sent();
+    return now.empty() ? Json() : now.back();
+  }
+
+  /// Sends a request and returns its answer, once the checks it waits for have run.
+  Json ask(int id, const std::string& method, const Json& params) {
+    clear_sent();
+    server().handle(request(id, method, params));
+    server().run_due();
+    EXPECT_TRUE(server().wait_idle(kLimit)) << "the checks did not finish";
+    for (const Json& m : sent()) {
+      if (m.contains("id") && m["id"] == id) return m;
+    }
+    ADD_FAILURE() << "no answer to request " << id;
+    return Json();
   }
 
   void initialize() {
@@ -229,11 +327,12 @@ class LspServerTest : public ::testing::Test {
     send(notification("textDocument/didChange", {{"textDocument", {{"uri", at}, {"version", version}}},
                                                  {"contentChanges", Json::array({{{"text", text}}})}}));
   }
+  void close(const std::string& at) { send(notification("textDocument/didClose", {{"textDocument", {{"uri", at}}}})); }
 
   /// The diagnostics published for `at` since the last message, if any.
   std::optional<Json> published(const std::string& at) const {
     std::optional<Json> found;
-    for (const Json& m : sent_) {
+    for (const Json& m : sent()) {
       if (m.value("method", "") == "textDocument/publishDiagnostics" && m["params"]["uri"] == at) {
         found = m["params"]["diagnostics"];
       }
@@ -249,15 +348,29 @@ class LspServerTest : public ::testing::Test {
     return errors;
   }
 
+  /// The codes of the errors among `diagnostics`.
+  static std::set<std::string> codes_in(const std::optional<Json>& diagnostics) {
+    std::set<std::string> codes;
+    for (const Json& d : diagnostics.value_or(Json::array())) {
+      if (d["severity"] == 1) codes.insert(d["code"].get<std::string>());
+    }
+    return codes;
+  }
+
+  /// Starts the checks that are due and waits for them to be published.
   void run_due() {
-    sent_.clear();
+    clear_sent();
     server().run_due();
+    ASSERT_TRUE(server().wait_idle(kLimit)) << "the checks did not finish";
   }
 
   test::TempDir dir_;
   Clock::time_point now_{};
-  std::unique_ptr<LanguageServer> server_;
+  LanguageServerOptions options_;
+  mutable std::mutex sent_mutex_;
+  std::condition_variable arrived_;
   std::vector<Json> sent_;
+  std::unique_ptr<LanguageServer> server_;  ///< last: its thread sends into the members above
 };
 
 /// The embedded train with one more line before `[codici]`; its line number.
@@ -273,7 +386,7 @@ TEST_F(LspServerTest, InitializeAnnouncesWhatTheServerDoes) {
   const Json answer = send(request(1, "initialize", {{"capabilities", Json::object()}}));
   EXPECT_EQ(answer["id"], 1);
   const Json& caps = answer["result"]["capabilities"];
-  EXPECT_EQ(caps["textDocumentSync"]["change"], 1);  // full text
+  EXPECT_EQ(caps["textDocumentSync"]["change"], 2);  // ranged edits
   EXPECT_TRUE(caps["hoverProvider"].get<bool>());
   EXPECT_TRUE(caps["documentSymbolProvider"].get<bool>());
   EXPECT_TRUE(caps.contains("completionProvider"));
@@ -293,7 +406,7 @@ class LspBadMessage : public LspServerTest, public ::testing::WithParamInterface
 TEST_P(LspBadMessage, GetsAnErrorResponse) {
   initialize();
   const Json answer = send(GetParam().body);
-  ASSERT_EQ(sent_.size(), 1u);
+  ASSERT_EQ(sent().size(), 1u);
   ASSERT_TRUE(answer.is_object() && answer.contains("error")) << answer.dump();
   ASSERT_TRUE(answer["error"].is_object()) << answer.dump();
   EXPECT_EQ(answer["error"]["code"], GetParam().code) << answer.dump();
@@ -326,7 +439,7 @@ TEST_F(LspServerTest, RequestsBeforeInitializeAreRefusedAndUnknownNotificationsI
   initialize();
   send(notification("$/setTrace", {{"value", "off"}}));
   send(notification("workspace/didChangeConfiguration", {{"settings", nullptr}}));
-  EXPECT_TRUE(sent_.empty());
+  EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(LspServerTest, ExitAfterShutdownEndsWithZeroAndWithoutItWithOne) {
@@ -384,7 +497,7 @@ TEST_F(LspServerTest, AChangeIsCheckedOnceTypingStopsAndTheFaultLandsOnItsLine) 
   ASSERT_TRUE(d.contains("relatedInformation")) << d.dump();
   EXPECT_EQ(d["relatedInformation"][0]["location"]["uri"], train_uri());
   EXPECT_EQ(d["relatedInformation"][0]["location"]["range"]["start"]["line"], 43);  // the signal that holds the cell
-  EXPECT_EQ(sent_.back()["params"]["version"], 3);
+  EXPECT_EQ(sent().back()["params"]["version"], 3);
   EXPECT_FALSE(server().next_due().has_value());
 }
 
@@ -456,8 +569,7 @@ TEST_F(LspServerTest, HoverCompletionAndOutlineAnswerOnTheTextAsLastChanged) {
   const auto [text, line] = train_with("segnale,   30050,   2, 3, 1,  1, 0,    0,  0,0,0, 0");
   change(train_uri(), text, 2);
   const Json position = {{"line", line - 1}, {"character", 12}};
-  const Json hover =
-      send(request(9, "textDocument/hover", {{"textDocument", {{"uri", train_uri()}}}, {"position", position}}));
+  const Json hover = ask(9, "textDocument/hover", {{"textDocument", {{"uri", train_uri()}}}, {"position", position}});
   const std::string markdown = hover["result"]["contents"]["value"];
   EXPECT_NE(markdown.find("km 30.050, cell 602"), std::string::npos) << markdown;
   EXPECT_NE(markdown.find("placed by train file line " + std::to_string(line)), std::string::npos) << markdown;
@@ -482,6 +594,258 @@ TEST_F(LspServerTest, HoverCompletionAndOutlineAnswerOnTheTextAsLastChanged) {
     for (const Json& child : section.value("children", Json::array())) signals += child["kind"] == 24 ? 1 : 0;
   }
   EXPECT_EQ(signals, 46);
+}
+
+/// A ranged change of one document: each edit a range and its new text.
+std::string ranged_change(const std::string& at, int version, const std::vector<std::tuple<int, int, int, int, std::string>>& edits) {
+  Json changes = Json::array();
+  for (const auto& [l0, c0, l1, c1, text] : edits) {
+    changes.push_back({{"range", {{"start", {{"line", l0}, {"character", c0}}}, {"end", {{"line", l1}, {"character", c1}}}}},
+                       {"text", text}});
+  }
+  return notification("textDocument/didChange",
+                      {{"textDocument", {{"uri", at}, {"version", version}}}, {"contentChanges", changes}});
+}
+
+TEST_F(LspServerTest, RangedEditsApplyToTheEditorsTextAndNeverReplaceIt) {
+  initialize();
+  open(train_uri(), windows1252_to_utf8(test::embedded_train_text()));
+  run_due();
+  const auto [with_signal, line] = train_with("segnale,   2250,   2, 3, 1,  1, 0,    0,  0,0,0, 0");
+  (void)with_signal;
+  const int at = line - 1;  // 0-based: the line of [codici]
+  // One change of two edits: the line typed in, then its position replaced by a
+  // locomotive and the number (the second edit counts the first's text).
+  send(ranged_change(train_uri(), 2,
+                     {{at, 0, at, 0, "segnale,   2250,   2, 3, 1,  1, 0,    0,  0,0,0, 0\r\n"},
+                      {at, 11, at, 15, "\xF0\x9F\x9A\x82 2250"}}));
+  now_ += std::chrono::milliseconds(100);
+  run_due();
+  const std::vector<Json> errors = errors_in(published(train_uri()).value_or(Json::array()));
+  ASSERT_EQ(errors.size(), 1u) << published(train_uri()).value_or(Json()).dump(1);
+  EXPECT_EQ(errors[0]["code"], "25");
+  EXPECT_EQ(errors[0]["range"]["start"]["line"], at);
+  EXPECT_EQ(errors[0]["range"]["start"]["character"], 11);
+  EXPECT_EQ(errors[0]["range"]["end"]["character"], 18);  // 2 units, a blank, four digits
+  // The message quotes the field as the author sees it.
+  const std::string message = errors[0]["message"];
+  EXPECT_NE(message.find("'\xF0\x9F\x9A\x82 2250'"), std::string::npos) << message;
+  EXPECT_EQ(message.find("\xC3\xB0\xC5\xB8"), std::string::npos) << message;  // "ðŸ" of a misreading
+
+  // An edit across the line end takes the line out again: the text is clean.
+  send(ranged_change(train_uri(), 3, {{at - 1, 1000, at, 1000, ""}}));
+  now_ += std::chrono::milliseconds(100);
+  run_due();
+  ASSERT_TRUE(published(train_uri()).has_value());
+  EXPECT_TRUE(errors_in(*published(train_uri())).empty()) << published(train_uri())->dump(1);
+  EXPECT_EQ(sent().back()["params"]["version"], 3);
+}
+
+TEST_F(LspServerTest, AChangeWithABadRangeLeavesTheTextAsItWas) {
+  initialize();
+  open(train_uri(), windows1252_to_utf8(test::embedded_train_text()));
+  run_due();
+  Json change = Json::parse(ranged_change(train_uri(), 2, {{0, 0, 0, 0, "segnale, 50\r\n"}, {3, 0, 3, 0, "x"}}));
+  change["params"]["contentChanges"][1]["range"].erase("end");
+  send(change.dump());
+  now_ += std::chrono::milliseconds(100);
+  run_due();
+  EXPECT_FALSE(published(train_uri()).has_value()) << "nothing changed, nothing to check";
+  const Json symbols = send(request(4, "textDocument/documentSymbol", {{"textDocument", {{"uri", train_uri()}}}}));
+  ASSERT_FALSE(symbols["result"].empty());
+  EXPECT_EQ(symbols["result"][0]["name"], "[generale]") << "the first edit was not applied either";
+}
+
+struct UntitledCase {
+  const char* name;
+  std::string text;
+  const char* code;
+};
+
+TEST_F(LspServerTest, AnUntitledBufferIsCheckedAsTheDescriptionItsTextIs) {
+  initialize();
+  const UntitledCase cases[] = {
+      {"line", "[generale]\r\nlunghezza percorso, 2000000\r\n[fine]\r\n", "1"},
+      {"train", train_with("segnale,     200,   1, 5, 1,  0, 0,    0,  0,0,0, 0").first, "29"},
+  };
+  int n = 0;
+  for (const UntitledCase& c : cases) {
+    const std::string at = "untitled:Untitled-" + std::to_string(++n);
+    open(at, c.text);
+    run_due();
+    ASSERT_TRUE(published(at).has_value()) << c.name;
+    EXPECT_EQ(codes_in(published(at)).count(c.code), 1u) << c.name << ": " << published(at)->dump(1);
+  }
+}
+
+TEST_F(LspServerTest, AFaultOfNoFileIsShownOnTheFileChangedLastOnly) {
+  // A slowdown whose approach points find their cells taken: 1250 and 12, of no file.
+  const std::string line = "[generale]\r\nlunghezza percorso,    10000\r\n[pendenze]\r\npendenza,  0,   0\r\n[fine]\r\n";
+  const std::string train =
+      "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    100\r\n"
+      "rallentamento,   5000,   120,  500,  0,  0,  0\r\nabbattimento,  4800,  0\r\nabbattimento,  4750,  0\r\n"
+      "abbattimento,  4700,  0\r\nabbattimento,  50,  100\r\n[fine]\r\n";
+  write(dir_.path() / "Prova_linea.txt", line);
+  write(dir_.path() / "Prova_5-.txt", train);
+  initialize();
+  open(uri("Prova_linea.txt"), line);
+  open(uri("Prova_5-.txt"), train);
+  run_due();
+  change(uri("Prova_linea.txt"), line + "\r\n", 2);
+  now_ += std::chrono::milliseconds(100);
+  run_due();
+  EXPECT_EQ(codes_in(published(uri("Prova_linea.txt"))), (std::set<std::string>{"1250", "12"}));
+  ASSERT_TRUE(published(uri("Prova_5-.txt")).has_value());
+  EXPECT_TRUE(codes_in(published(uri("Prova_5-.txt"))).empty());
+  change(uri("Prova_5-.txt"), train + "\r\n", 2);
+  now_ += std::chrono::milliseconds(100);
+  run_due();
+  EXPECT_EQ(codes_in(published(uri("Prova_5-.txt"))), (std::set<std::string>{"1250", "12"}));
+  EXPECT_TRUE(codes_in(published(uri("Prova_linea.txt"))).empty());
+}
+
+TEST_F(LspServerTest, ClosingAFileChecksItsOpenPartnerAgainstTheFileOnDisk) {
+  initialize();
+  std::string short_line = test::embedded_line_text();
+  short_line.replace(short_line.find("97000"), 5, "20000");  // the train's stations lie beyond
+  open(line_uri(), short_line);
+  open(train_uri(), windows1252_to_utf8(test::embedded_train_text()));
+  run_due();
+  ASSERT_FALSE(errors_in(published(train_uri()).value_or(Json::array())).empty());
+  close(line_uri());
+  run_due();
+  ASSERT_TRUE(published(train_uri()).has_value()) << "the partner was not checked again";
+  EXPECT_TRUE(errors_in(*published(train_uri())).empty()) << published(train_uri())->dump(1);
+}
+
+TEST_F(LspServerTest, TheOutlineOfAHugeDescriptionStopsAndSaysSo) {
+  initialize();
+  std::string text = "[generale]\r\n[segnali]\r\n";
+  for (int i = 0; i < 6000; ++i) {
+    text += "segnale, " + std::to_string(1000 + 100 * i) + ", 1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n";
+  }
+  open(uri("Grande_1-.txt"), text);
+  const Json symbols = send(request(5, "textDocument/documentSymbol", {{"textDocument", {{"uri", uri("Grande_1-.txt")}}}}));
+  std::size_t entries = 0;
+  for (const Json& section : symbols["result"]) entries += 1 + section.value("children", Json::array()).size();
+  EXPECT_EQ(entries, kLongestOutline + 1);
+  const Json& last = symbols["result"].back();
+  EXPECT_NE(last["name"].get<std::string>().find("stops"), std::string::npos) << last.dump();
+  // On the line of the first entry left out: sections 1 and 2, then 4998 signals.
+  EXPECT_EQ(last["range"]["start"]["line"], 2 + 4998);
+}
+
+TEST_F(LspServerTest, ALargerTextIsCheckedForFewerFaults) {
+  std::vector<int> caps;
+  options_.check = [&caps](const CheckRequest& r) {
+    caps.push_back(r.max_faults);  // the worker is the only caller
+    return check_scenario(r);
+  };
+  // Five signals more, each on the cell of one already there: five faults.
+  std::string text = test::embedded_train_text();
+  std::string extra;
+  for (std::size_t at = 0, found = 0; found < 5 && (at = text.find("\r\nsegnale,", at)) != std::string::npos; ++found) {
+    at += 2;
+    extra += text.substr(at, text.find("\r\n", at) - at) + "\r\n";
+  }
+  text.insert(text.find("[codici]"), extra);
+  options_.checked_bytes = 3 * (test::embedded_line_text().size() + text.size()) + 10;
+  initialize();
+  open(train_uri(), windows1252_to_utf8(text));
+  run_due();
+  ASSERT_EQ(caps.size(), 1u);
+  EXPECT_EQ(caps[0], 3);
+  EXPECT_EQ(errors_in(published(train_uri()).value_or(Json::array())).size(), 3u);
+}
+
+/// A check that holds the worker until the test lets it go.
+struct HeldCheck {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool released = false;
+  int calls = 0;
+  bool asked_to_stop = false;
+
+  CheckResult operator()(const CheckRequest& request) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (++calls == 1) {
+      entered = true;
+      changed.notify_all();
+      changed.wait_for(lock, std::chrono::seconds(30), [this] { return released; });
+      asked_to_stop = request.stop_requested && request.stop_requested();
+    }
+    lock.unlock();
+    return check_scenario(request);
+  }
+};
+
+TEST_F(LspServerTest, TheServerAnswersWhileACheckRunsAndDropsACheckOfAnOlderText) {
+  auto held = std::make_shared<HeldCheck>();
+  options_.check = [held](const CheckRequest& r) { return (*held)(r); };
+  initialize();
+  open(train_uri(), windows1252_to_utf8(test::embedded_train_text()));
+  clear_sent();
+  server().run_due();
+  {
+    std::unique_lock<std::mutex> lock(held->mutex);
+    ASSERT_TRUE(held->changed.wait_for(lock, kLimit, [&] { return held->entered; }));
+  }
+  // The check holds the worker; the messages are answered all the same.
+  const Json outline = send(request(20, "textDocument/documentSymbol", {{"textDocument", {{"uri", train_uri()}}}}));
+  EXPECT_EQ(outline["id"], 20);
+  EXPECT_FALSE(outline["result"].empty());
+  const Json words = send(request(21, "textDocument/completion",
+                                  {{"textDocument", {{"uri", train_uri()}}}, {"position", {{"line", 5}, {"character", 0}}}}));
+  EXPECT_EQ(words["id"], 21);
+  // A hover waits for the build of the text it is about.
+  const auto [faulty, line] = train_with("segnale,   2250,   2, 3, 1,  1, 0,    0,  0,0,0, 0");
+  change(train_uri(), faulty, 2);
+  clear_sent();
+  server().handle(request(22, "textDocument/hover",
+                          {{"textDocument", {{"uri", train_uri()}}}, {"position", {{"line", line - 1}, {"character", 12}}}}));
+  EXPECT_TRUE(sent().empty()) << "answered from a build of another text";
+  {
+    const std::lock_guard<std::mutex> lock(held->mutex);
+    held->released = true;
+  }
+  held->changed.notify_all();
+  ASSERT_TRUE(server().wait_idle(kLimit));
+  EXPECT_TRUE(held->asked_to_stop) << "the check of the older text was not told to stop";
+  EXPECT_FALSE(published(train_uri()).has_value()) << "the check of the older text was published";
+  now_ += std::chrono::milliseconds(100);
+  server().run_due();
+  ASSERT_TRUE(server().wait_idle(kLimit));
+  EXPECT_EQ(held->calls, 2);
+  ASSERT_TRUE(published(train_uri()).has_value());
+  EXPECT_EQ(codes_in(published(train_uri())).count("16"), 1u);
+  std::optional<Json> hover;
+  for (const Json& m : sent()) {
+    if (m.value("id", Json()) == 22) hover = m;
+  }
+  ASSERT_TRUE(hover.has_value()) << "the waiting hover was not answered";
+  EXPECT_NE(hover->dump().find("km 2.250"), std::string::npos) << hover->dump();
+}
+
+TEST_F(LspServerTest, AWaitingHoverCanBeCancelled) {
+  auto held = std::make_shared<HeldCheck>();
+  options_.check = [held](const CheckRequest& r) { return (*held)(r); };
+  initialize();
+  open(train_uri(), windows1252_to_utf8(test::embedded_train_text()));
+  server().run_due();
+  send(request(30, "textDocument/hover",
+               {{"textDocument", {{"uri", train_uri()}}}, {"position", {{"line", 3}, {"character", 1}}}}));
+  const Json cancelled = send(notification("$/cancelRequest", {{"id", 30}}));
+  EXPECT_EQ(cancelled["id"], 30);
+  EXPECT_EQ(cancelled["error"]["code"], -32800);
+  {
+    const std::lock_guard<std::mutex> lock(held->mutex);
+    held->released = true;
+  }
+  held->changed.notify_all();
+  clear_sent();
+  ASSERT_TRUE(server().wait_idle(kLimit));
+  for (const Json& m : sent()) EXPECT_FALSE(m.contains("id")) << "answered twice: " << m.dump();
 }
 
 TEST_F(LspServerTest, TheTimeFromAChangeToItsDiagnosticsIsMeasured) {

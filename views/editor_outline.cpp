@@ -24,28 +24,38 @@ std::string km_words(std::string_view field) {
 
 }  // namespace
 
-std::vector<OutlineEntry> outline_of(std::string_view text, DescriptionFile file, bool utf8) {
+std::vector<OutlineEntry> outline_of(std::string_view text, DescriptionFile file, bool utf8, std::size_t limit) {
   const auto shown = [utf8](std::string_view bytes) { return utf8 ? std::string(bytes) : windows1252_to_utf8(bytes); };
   std::vector<OutlineEntry> outline;
   std::vector<OutlineEntry>* into = &outline;
+  std::size_t entries = 0;
   int n = 0;
   for (const std::string_view line : lines_of(text)) {
     ++n;
     const std::vector<LineField> fields = fields_of_line(line);
     if (fields.empty()) continue;
-    if (is_section_line(fields.front().text)) {
+    const bool section = is_section_line(fields.front().text);
+    const KeywordGuide* guide = section ? nullptr : keyword_of_field(fields.front().text, file);
+    const bool listed = section || (guide && fields.size() >= 2 &&
+                                    (guide->keyword == "stazione" || guide->keyword == "segnale" ||
+                                     guide->keyword == "rallentamento"));
+    if (!listed) continue;
+    if (entries == limit) {
+      outline.push_back({"(the outline stops here)", "at most " + std::to_string(limit) + " entries are listed",
+                         OutlineKind::kSection, n, {}});
+      break;
+    }
+    ++entries;
+    if (section) {
       outline.push_back({shown(trimmed(fields.front().text)), "section", OutlineKind::kSection, n, {}});
       into = &outline.back().children;
-      continue;
-    }
-    const KeywordGuide* guide = keyword_of_field(fields.front().text, file);
-    if (!guide || fields.size() < 2) continue;
-    if (guide->keyword == "stazione") {
+    } else if (guide->keyword == "stazione") {
+      // The name is the value after the last one the table lists; a line that stops short has none.
       const std::string name = fields.size() > guide->values.size() ? trimmed(fields.back().text) : "";
       into->push_back({shown(name), km_words(fields[1].text), OutlineKind::kStation, n, {}});
     } else if (guide->keyword == "segnale") {
       into->push_back({"segnale " + km_words(fields[1].text), "signal", OutlineKind::kSignal, n, {}});
-    } else if (guide->keyword == "rallentamento") {
+    } else {
       const std::string speed = fields.size() > 2 ? trimmed(fields[2].text) + " km/h" : "slowdown";
       into->push_back({"rallentamento " + km_words(fields[1].text), speed, OutlineKind::kSlowdown, n, {}});
     }

@@ -2,6 +2,7 @@
 // The outline of a description (its sections, stations by name, signals and
 // slowdowns by km) and the keywords an editor offers where the cursor is.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,18 @@ struct OutlineEntry {
   std::vector<OutlineEntry> children;
 };
 
+/// The entries an outline lists at most: an editor shows a few thousand
+/// well, and a description of a million lines would make an answer of
+/// hundreds of megabytes.
+inline constexpr std::size_t kLongestOutline = 5000;
+
 /// The sections of a description with the stations, signals and slowdowns
 /// under the section they stand in (those before any section at the top).
-/// `utf8`: the text is UTF-8 rather than Windows-1252.
-std::vector<OutlineEntry> outline_of(std::string_view text, DescriptionFile file, bool utf8);
+/// `utf8`: the text is UTF-8 rather than Windows-1252. After `limit` entries
+/// the outline stops with one more section entry that says so, on the line
+/// where it stopped.
+std::vector<OutlineEntry> outline_of(std::string_view text, DescriptionFile file, bool utf8,
+                                     std::size_t limit = kLongestOutline);
 
 /// A keyword offered at the cursor.
 struct KeywordCompletion {

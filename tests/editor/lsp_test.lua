@@ -116,6 +116,51 @@ local function main()
   note('completion offers: ' .. table.concat(vim.tbl_keys(labels), ', '))
   note('snippet of segnale: ' .. labels['segnale'])
 
+  -- Edits go to the server as ranges (incremental sync): a locomotive typed
+  -- in place of the position, then the whole line deleted.
+  local locomotive = '\240\159\154\130' -- U+1F682, two UTF-16 units
+  vim.api.nvim_buf_set_text(train_buf, at, 11, at, 15, { locomotive .. ' 2250' })
+  local quoted
+  wait_for('error 25 quoting the locomotive', function()
+    for _, d in ipairs(errors_of(train_uri)) do
+      if tostring(d.code) == '25' and d.range.start.line == at then
+        quoted = d
+        return true
+      end
+    end
+    return false
+  end)
+  if not quoted.message:find(locomotive .. ' 2250', 1, true) then
+    fail('the message does not quote the text as typed: ' .. quoted.message)
+  end
+  if quoted.range.start.character ~= 11 or quoted.range['end'].character ~= 18 then
+    fail(string.format('error 25 spans UTF-16 columns %d-%d, not 11-18', quoted.range.start.character,
+      quoted.range['end'].character))
+  end
+  note(string.format('typed a locomotive into the position: error 25 at columns %d-%d: %s',
+    quoted.range.start.character, quoted.range['end'].character, quoted.message:match('^[^\n]*')))
+  vim.api.nvim_buf_set_lines(train_buf, at, at + 2, false, {})
+  wait_for('no error once the line is deleted', function()
+    return published[train_uri] ~= nil and #errors_of(train_uri) == 0 and
+      #vim.api.nvim_buf_get_lines(train_buf, 0, -1, false) == #lines
+  end)
+  local server_lines = vim.api.nvim_buf_get_lines(train_buf, 0, -1, false)
+  note(string.format('deleted the line again: 0 errors, %d lines as on disk', #server_lines))
+
+  -- A buffer that was never saved: checked as the line description its text is.
+  vim.cmd('enew')
+  local scratch = vim.api.nvim_get_current_buf()
+  vim.api.nvim_buf_set_lines(scratch, 0, -1, false, { '[generale]', 'lunghezza percorso, 2000000', '[fine]' })
+  vim.lsp.buf_attach_client(scratch, client_id)
+  local scratch_uri = vim.uri_from_bufnr(scratch)
+  wait_for('error 1 in the unsaved buffer', function()
+    for _, d in ipairs(errors_of(scratch_uri)) do
+      if tostring(d.code) == '1' and d.range.start.line == 1 then return true end
+    end
+    return false
+  end)
+  note('an unsaved buffer (' .. scratch_uri .. '): error 1 on line 2')
+
   vim.lsp.stop_client(client_id)
   wait_for('the server to stop', function() return vim.lsp.get_client_by_id(client_id) == nil end)
 end

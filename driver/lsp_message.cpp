@@ -30,10 +30,11 @@ bool same_name(std::string_view a, std::string_view b) {
 
 enum class Match : std::uint8_t { kYes, kNo, kUndecided };
 
-/// Whether a "Content-Length: digits" line, CR LF included, starts at `at` of
-/// `text`; undecided when `text` ends first. No JSON text holds such a line
-/// (its strings hold no raw line end, and outside them the name is no
-/// token), so it marks the start of a message wherever it appears.
+/// Whether a "Content-Length: digits" line (blanks and signs allowed), CR LF
+/// included, starts at `at` of `text`; undecided when `text` ends first. No
+/// JSON text holds such a line (its strings hold no raw line end and the
+/// line no quote to close one, and outside them the name is no token), so it
+/// marks the start of a message wherever it appears.
 Match length_line_at(std::string_view text, std::size_t at) {
   std::size_t i = at;
   for (const char wanted : kLengthName) {
@@ -48,8 +49,8 @@ Match length_line_at(std::string_view text, std::size_t at) {
     }
     if (digit(text[i])) {
       digits = true;
-    } else if (!blank(text[i])) {
-      return Match::kNo;
+    } else if (!blank(text[i]) && text[i] != '-' && text[i] != '+') {
+      return Match::kNo;  // a sign is no JSON either: a negative length is found, and refused
     }
   }
   return i == text.size() ? Match::kUndecided : Match::kNo;

@@ -21,6 +21,7 @@
 #include "driver/lsp_documents.h"
 #include "driver/lsp_message.h"
 #include "driver/lsp_server.h"
+#include "tests/program_runner.h"
 #include "tests/test_support.h"
 #include "text/windows1252.h"
 #include "views/editor_outline.h"
@@ -174,6 +175,33 @@ TEST(LspFraming, AHeaderThatNeverEndsIsDroppedNotHeldForever) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_FALSE(got[0].ok());
   EXPECT_LT(reader.pending(), 4u);
+}
+
+TEST(LspProgram, AnswersTheRequestsAfterBrokenFramesAndEndsCleanly) {
+  test::TempDir dir;
+  const std::string input = frame_message(request(1, "initialize", {{"capabilities", Json::object()}})) +
+                            "Content-Length: 9223372036854775807\r\n\r\n" +
+                            "Content-Length: -3\r\n\r\n{\"lost\":1}" + frame_message(request(2, "shutdown")) +
+                            frame_message(notification("exit"));
+  std::ofstream(dir.path() / "in", std::ios::binary) << input;
+  const test::Outcome o =
+      test::run_program(dir.path(), dir.path(), {"lsp"},
+                        "<" + test::shell_quoted((dir.path() / "in").string()) + " >" +
+                            test::shell_quoted((dir.path() / "out").string()));
+  EXPECT_EQ(o.status, 0) << o.err;
+  MessageReader reader;
+  reader.feed(o.out);
+  std::vector<Json> answers;
+  for (const FramedMessage& m : read_all(reader)) {
+    ASSERT_TRUE(m.ok()) << m.fault;
+    answers.push_back(Json::parse(m.body));
+  }
+  ASSERT_EQ(answers.size(), 4u) << o.out;
+  EXPECT_EQ(answers[0]["id"], 1);
+  EXPECT_EQ(answers[1]["error"]["code"], -32700);
+  EXPECT_EQ(answers[2]["error"]["code"], -32700);
+  EXPECT_EQ(answers[3]["id"], 2);
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 2) << o.err;
 }
 
 // ---- documents ----

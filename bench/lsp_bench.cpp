@@ -3,6 +3,7 @@
 // the benchmark's own). Half the changes put a fault in, half take it out, so
 // both a clean check and one that builds again after a fault are measured.
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -55,7 +56,7 @@ void BM_LspDidChangeToDiagnostics(benchmark::State& state) {
   sb::LanguageServerOptions options;
   auto now = sb::LanguageServerOptions::Clock::time_point{};
   options.now = [&now] { return now; };
-  int published = 0;
+  std::atomic<int> published = 0;  // the checking thread publishes
   sb::LanguageServer server(options, [&published](const std::string& body) {
     published += body.find("publishDiagnostics") != std::string::npos ? 1 : 0;
   });
@@ -64,6 +65,7 @@ void BM_LspDidChangeToDiagnostics(benchmark::State& state) {
       notification("textDocument/didOpen",
                    {{"textDocument", {{"uri", uri}, {"languageId", "scenario"}, {"version", 1}, {"text", clean}}}}));
   server.run_due();
+  server.wait_idle(std::chrono::minutes(1));
   int version = 1;
   for (auto _ : state) {
     ++version;
@@ -72,6 +74,7 @@ void BM_LspDidChangeToDiagnostics(benchmark::State& state) {
                                 {"contentChanges", Json::array({{{"text", version % 2 ? clean : faulty}}})}}));
     now += options.debounce;  // the typing has stopped
     server.run_due();
+    if (!server.wait_idle(std::chrono::minutes(1))) state.SkipWithError("the check did not end");
   }
   if (published != version) state.SkipWithError("a change was not published");
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/windows1252.h"
+#include "views/diagnostic.h"
 #include "views/editor_fields.h"
 #include "views/keyword_guide.h"
 
@@ -64,6 +65,11 @@ std::vector<OutlineEntry> outline_of(std::string_view text, DescriptionFile file
 }
 
 std::vector<KeywordCompletion> completions_at(std::string_view text, DescriptionFile file, int line, int column) {
+  // Only the lines up to the cursor's decide: a huge description is not split whole.
+  const std::string_view at_cursor = line_of(text, line);
+  if (at_cursor.data() >= text.data() && at_cursor.data() <= text.data() + text.size()) {
+    text = text.substr(0, static_cast<std::size_t>(at_cursor.data() - text.data()) + at_cursor.size());
+  }
   const std::vector<std::string_view> lines = lines_of(text);
   const std::string_view current =
       line >= 1 && static_cast<std::size_t>(line) <= lines.size() ? lines[static_cast<std::size_t>(line - 1)] : "";

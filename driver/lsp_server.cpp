@@ -625,7 +625,9 @@ struct LanguageServer::State {
       return;
     }
     const std::string method = message["method"].get<std::string>();
-    const Json params = message.contains("params") ? message["params"] : Json::object();
+    static const Json kNoParams = Json::object();
+    // By reference: the params of a didOpen may hold a description of many megabytes.
+    const Json& params = message.contains("params") ? message["params"] : kNoParams;
     try {
       std::optional<Json> result = dispatch(method, id, params, has_id);
       if (has_id && result) reply(id, std::move(*result));

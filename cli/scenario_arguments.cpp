@@ -5,6 +5,7 @@
 
 #include "cli/scenario_names.h"
 #include "platform/exit_status.h"
+#include "platform/input_file.h"
 
 namespace sb {
 
@@ -32,6 +33,13 @@ int resolve_identity(const ScenarioArguments& scenario, ScenarioIdentity& identi
   if (paths.size() != 2) return usage_error(console, command, "give a line and a train description, or one folder");
   const NamedPair given{paths[0], paths[1], scenario.line_name, scenario.train_number};
   if (auto error = resolve_names(given, identity.line_name, identity.train_number)) {
+    // A file that is not there matters more than how it is named.
+    for (const std::string& path : paths) {
+      if (auto problem = input_problem(path)) {
+        console.err << *problem << "\n";
+        return kExitFatal;
+      }
+    }
     return usage_error(console, command, *error);
   }
   return kExitClean;

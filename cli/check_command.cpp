@@ -57,7 +57,8 @@ int run_check(const CheckOptions& o, Console console) {
     return usage_error(console, "check", *swapped);
   }
   const CheckResult result = check_scenario(request);
-  console.out << (o.json ? check_report_json(result.report) + "\n" : check_report_text(result.report, console.out_colour));
+  console.out << (o.json ? check_report_json(result.report) + "\n"
+                         : check_report_text(result.report, console.out_colour));
   return status_of(result.report, o.strict);
 }
 

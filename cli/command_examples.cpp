@@ -38,8 +38,7 @@ std::string_view command_examples(std::string_view name) {
       {"diff",
        "  scenario_builder diff out edited\n"
        "  scenario_builder diff out edit/Firenze_Bologna_linea.txt,edit/Firenze_Bologna_1536-.txt --json"},
-      {"lsp",
-       "  scenario_builder lsp                               # started by the editor, see docs/editors.md"},
+      {"lsp", "  scenario_builder lsp                               # started by the editor, see docs/editors.md"},
       {"help",
        "  scenario_builder help\n"
        "  scenario_builder help compile"},

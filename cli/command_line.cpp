@@ -143,13 +143,15 @@ int unknown_command(const std::string& given, std::ostream& err) {
 
 /// The help of the program, or of one command; an unknown one is a usage error.
 int print_help(const CLI::App& app, const std::vector<std::string>& topic, Console console) {
+  // Formatted here rather than by app.help(), which would show the help of
+  // the command being run: `help` itself.
   if (topic.empty()) {
-    console.out << app.help();
+    console.out << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
     return kExitClean;
   }
   for (const CLI::App* sub : app.get_subcommands({})) {
     if (sub->get_name() == topic.front()) {
-      console.out << sub->help();
+      console.out << sub->help(app.get_name());
       return kExitClean;
     }
   }
@@ -187,12 +189,20 @@ std::optional<std::string> option_suggestion(const CLI::App& app, int argc, char
   if (!name) return std::nullopt;
   std::string text = "unknown option '" + escape_controls(*name) + "'";
   // Compared without their dashes, so "-json" is as near "--json" as "--jsn" is.
+  // A word with two dashes is a long option mistyped, never a short one.
+  const bool long_form = name->rfind("--", 0) == 0;
   std::vector<std::string> bare;
-  for (const std::string& known : option_names(app)) bare.push_back(known.substr(known.find_first_not_of('-')));
+  for (const std::string& known : option_names(app)) {
+    if (long_form && known.rfind("--", 0) != 0) continue;
+    bare.push_back(known.substr(known.find_first_not_of('-')));
+  }
   const std::string word = name->substr(std::min(name->find_first_not_of('-'), name->size()));
   if (auto near = nearest_name(word, bare)) {
     for (const std::string& known : option_names(app)) {
-      if (known.substr(known.find_first_not_of('-')) == *near) return text + "; did you mean `" + known + "`?";
+      const bool same_form = !long_form || known.rfind("--", 0) == 0;
+      if (same_form && known.substr(known.find_first_not_of('-')) == *near) {
+        return text + "; did you mean `" + known + "`?";
+      }
     }
   }
   return text;
@@ -224,13 +234,13 @@ int run_command_line(int argc, char** argv, std::ostream& out, std::ostream& err
   for (const Command& command : all_commands()) {
     CLI::App* sub = app.add_subcommand(std::string(command.name), std::string(command.help));
     add_colour_option(*sub);
-    sub->footer("Examples:\n" + std::string(command_examples(command.name)));
+    sub->footer("Examples:\n" + std::string(command_examples(command.name)) + "\n");
     CliArguments arguments(*sub);
     auto runner = std::make_shared<std::function<int()>>(command.setup(arguments, console));
     sub->callback([runner, &run] { run = *runner; });
   }
   CLI::App* help = app.add_subcommand("help", "Print this help, or the help of one command");
-  help->footer("Examples:\n" + std::string(command_examples("help")));
+  help->footer("Examples:\n" + std::string(command_examples("help")) + "\n");
   add_colour_option(*help);
   auto topic = std::make_shared<std::vector<std::string>>();
   help->add_option("COMMAND", *topic, "the command to explain")->expected(0, 1);

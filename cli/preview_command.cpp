@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "cli/command.h"
+#include "cli/scenario_arguments.h"
 #include "cli/scenario_names.h"
 #include "driver/preview_session.h"
 #include "platform/exit_status.h"
@@ -19,8 +20,13 @@ struct PreviewCommandOptions {
 int run_preview_command(PreviewCommandOptions o, Console console) {
   PreviewRequest& request = o.preview.request;
   const NamedPair given{request.line_file, request.train_file, o.line_name, o.train_number};
-  if (auto error = resolve_names(given, request.line_name, request.train_number))
+  if (auto error = resolve_names(given, request.line_name, request.train_number)) {
+    if (auto problem = unreadable_input({request.line_file, request.train_file})) {
+      console.err << *problem << "\n";
+      return kExitFatal;
+    }
     return usage_error(console, "preview", *error);
+  }
   if (o.preview.port < 0 || o.preview.port > 65535) return usage_error(console, "preview", "--port must be 0 to 65535");
   if (o.preview.host.empty()) return usage_error(console, "preview", "--host must name an address");
   if (o.out_dir) {

@@ -27,11 +27,12 @@ bool starts_with_any(const std::string& field, const auto& words) {
 }  // namespace
 
 DescriptionKind description_kind(std::string_view text) {
-  static constexpr std::array<std::string_view, 6> kLineWords = {"lunghezza percorso", "pendenza", "curva",
+  static constexpr std::array<std::string_view, 6> kLineWords = {"lunghezza percorso", "pendenza",     "curva",
                                                                  "montagna",           "indicatori_v", "cartello"};
   static constexpr std::array<std::string_view, 10> kTrainWords = {
-      "stazione", "segnale", "rallentamento", "abbattimento", "orologio", "sabbia", "numero vetture",
-      "percentuale massa frenata", "velocit", "aderenza"};
+      "stazione", "segnale", "rallentamento",  "abbattimento",
+      "orologio", "sabbia",  "numero vetture", "percentuale massa frenata",
+      "velocit",  "aderenza"};
   bool line_words = false;
   bool train_words = false;
   std::size_t start = 0;

@@ -90,7 +90,7 @@ std::string withheld_line(const CompileResult& r, const CompileRequest& request,
   return "nothing written: the build has an error (code " + std::to_string(r.model.error_code) + "); " +
          (kept ? "the files in " + folder + " are those of the last clean build"
                : folder + " holds no earlier build of " + id.line_name + " " + id.train_number) +
-         " (--write-faulty writes it)";
+         " (--write-faulty writes it anyway)";
 }
 
 void finish(CompileResult& r, const CompileRequest& request, const DescriptionTexts& texts,

@@ -35,7 +35,8 @@ void run_parallel(std::size_t count, unsigned threads, const std::function<void(
 }
 
 ScenarioReport report_of(const FolderScenario& s) {
-  return {s.line_file.string(), s.train_file.string(), s.identity.line_name, s.identity.train_number, {}, 0.0, {}};
+  return {s.line_file.string(), s.train_file.string(), s.identity.line_name, s.identity.train_number, {}, 0.0, {},
+          {}, {}};
 }
 
 double since(std::chrono::steady_clock::time_point start) {
@@ -146,7 +147,8 @@ std::vector<ScenarioReport> compile_folder(const std::vector<FolderScenario>& sc
     out.lock(waiting);
   }
   std::vector<ScenarioReport> reports(scenarios.size());
-  run_parallel(scenarios.size(), threads, [&](std::size_t i) { reports[i] = compile_one(scenarios[i], out_dir, write_faulty); });
+  run_parallel(scenarios.size(), threads,
+               [&](std::size_t i) { reports[i] = compile_one(scenarios[i], out_dir, write_faulty); });
   return reports;
 }
 

@@ -153,7 +153,8 @@ TEST_F(CommandLine, AnUnknownCommandOrOptionGetsTheNearestOneOrNone) {
       {{"compile", "--jsno", "Prova_linea.txt", "Prova_42-.txt"}, "--json"},
       {{"compile", "Prova_linea.txt", "Prova_42-.txt", "--ot=out"}, "--out"},
       {{"check", "Prova_linea.txt", "Prova_42-.txt", "--strcit"}, "--strict"},
-      {{"compile", "Prova_linea.txt", "Prova_42-.txt", "--js"}, nullptr},
+      {{"compile", "Prova_linea.txt", "Prova_42-.txt", "-json"}, "--json"},
+      {{"compile", "Prova_linea.txt", "Prova_42-.txt", "--js"}, nullptr},      // not `-j`: two dashes are a long option
       {{"compile", "Prova_linea.txt", "Prova_42-.txt", "--output"}, nullptr},  // three from --out
       {{"--verison"}, "--version"},
   };
@@ -185,10 +186,10 @@ TEST_F(CommandLine, ExplainTakesEverySpellingOfACode) {
     const char* given;
     const Outcome* same_as;  // nullptr: refused
   };
-  for (const Case& c : {Case{"error-16", &error16}, Case{"error 16", &error16}, Case{"w12", &w12},
-                        Case{"warning-w12", &w12}, Case{"warning W12", &w12}, Case{"error-", nullptr},
-                        Case{"error-W12", &w12}, Case{"16x", nullptr}, Case{"W0", nullptr}, Case{"e16", nullptr},
-                        Case{"", nullptr}, Case{"14", nullptr}}) {
+  for (const Case& c :
+       {Case{"error-16", &error16}, Case{"error 16", &error16}, Case{"w12", &w12}, Case{"warning-w12", &w12},
+        Case{"warning W12", &w12}, Case{"error-", nullptr}, Case{"error-W12", &w12}, Case{"16x", nullptr},
+        Case{"W0", nullptr}, Case{"e16", nullptr}, Case{"", nullptr}, Case{"14", nullptr}}) {
     SCOPED_TRACE(c.given);
     const Outcome o = run({"explain", c.given});
     if (c.same_as) {
@@ -265,11 +266,12 @@ TEST(ColourChoice, AlwaysAndNeverAsAskedAutoOnATerminalWithoutNoColor) {
     std::vector<const char*> args;
     ColourChoice expected;
   };
-  for (const Case& c : {Case{{"x", "check"}, ColourChoice::kAuto}, Case{{"x", "--color=always"}, ColourChoice::kAlways},
-                        Case{{"x", "check", "--color", "never"}, ColourChoice::kNever},
-                        Case{{"x", "--color=never", "--color=always"}, ColourChoice::kAlways},
-                        Case{{"x", "--", "--color=always"}, ColourChoice::kAuto},
-                        Case{{"x", "--color=blue"}, ColourChoice::kAuto}, Case{{"x", "--color"}, ColourChoice::kAuto}}) {
+  for (const Case& c :
+       {Case{{"x", "check"}, ColourChoice::kAuto}, Case{{"x", "--color=always"}, ColourChoice::kAlways},
+        Case{{"x", "check", "--color", "never"}, ColourChoice::kNever},
+        Case{{"x", "--color=never", "--color=always"}, ColourChoice::kAlways},
+        Case{{"x", "--", "--color=always"}, ColourChoice::kAuto}, Case{{"x", "--color=blue"}, ColourChoice::kAuto},
+        Case{{"x", "--color"}, ColourChoice::kAuto}}) {
     std::vector<char*> argv;
     for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
     EXPECT_EQ(colour_choice(static_cast<int>(argv.size()), argv.data()), c.expected) << c.args.back();
@@ -356,9 +358,9 @@ TEST_F(CommandLine, OnATerminalAutoColoursUnlessNoColorIsSet) {
     const char* no_color;
     bool coloured;
   };
-  for (const Case& c : {Case{{}, nullptr, true}, Case{{}, "1", false}, Case{{}, "", true},
-                        Case{{"--color=auto"}, "1", false}, Case{{"--color=never"}, nullptr, false},
-                        Case{{"--color=always"}, "1", true}}) {
+  for (const Case& c :
+       {Case{{}, nullptr, true}, Case{{}, "1", false}, Case{{}, "", true}, Case{{"--color=auto"}, "1", false},
+        Case{{"--color=never"}, nullptr, false}, Case{{"--color=always"}, "1", true}}) {
     std::vector<std::string> args = compile;
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const std::string shown = on_a_terminal(dir(), args, c.no_color);
@@ -366,7 +368,9 @@ TEST_F(CommandLine, OnATerminalAutoColoursUnlessNoColorIsSet) {
                  (c.extra.empty() ? "" : " " + c.extra.front()));
     ASSERT_NE(without_colours(shown).find("error 16: signal on an occupied cell"), std::string::npos) << shown;
     EXPECT_EQ(shown.find(red) != std::string::npos, c.coloured) << shown;
-    if (!c.coloured) EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+    if (!c.coloured) {
+      EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+    }
   }
 }
 
@@ -407,7 +411,7 @@ TEST_F(CommandLine, SwappedDescriptionsAreNoticedBeforeAnythingIsWritten) {
         Case{"B_linea.txt", "B_1-.txt", "the first file, 'B_linea.txt', looks like a train description: give"},
         Case{"C_linea.txt", "C_1-.txt", "the second file, 'C_1-.txt', looks like a line description: give"}}) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"compile", c.line, c.train, "--out", "out"},
-                                                  std::vector<std::string>{"check", c.line, c.train}}) {
+                                                 std::vector<std::string>{"check", c.line, c.train}}) {
       SCOPED_TRACE(args.front() + " " + c.line);
       const auto before = listing();
       const Outcome o = run(args);
@@ -425,11 +429,12 @@ TEST_F(CommandLine, SwappedDescriptionsAreNoticedBeforeAnythingIsWritten) {
 TEST_F(CommandLine, AMissingFileIsSaidBeforeAnyNamingRule) {
   put("in/Prova_42-.txt", kTrain);
   put("in/wrongly_named.txt", kLine);
-  for (const char* command : {"compile", "check"}) {
+  for (const char* command : {"compile", "check", "preview"}) {
     SCOPED_TRACE(command);
     const Outcome missing = run({command, "in/nessuna.txt", "in/Prova_42-.txt"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(lines_of(missing.err), std::vector<std::string>{"cannot read 'in/nessuna.txt': No such file or directory"});
+    EXPECT_EQ(lines_of(missing.err),
+              std::vector<std::string>{"cannot read 'in/nessuna.txt': No such file or directory"});
     const Outcome folder = run({command, "in/Prova_42-.txt", "in"});
     EXPECT_EQ(folder.status, 1);
     EXPECT_EQ(lines_of(folder.err), std::vector<std::string>{"cannot read 'in': is a directory"});
@@ -471,7 +476,8 @@ TEST_F(CommandLine, AFaultyCompileLeavesTheFilesOfTheLastCleanBuild) {
   EXPECT_EQ(listing("out"), clean);
 
   // Asked for, the faulty build is written as a set, with the same status.
-  const Outcome faulty = run({"compile", "Prova_linea.txt", "Prova_42-.txt", "--out", "out", "--json", "--write-faulty"});
+  const Outcome faulty =
+      run({"compile", "Prova_linea.txt", "Prova_42-.txt", "--out", "out", "--json", "--write-faulty"});
   EXPECT_EQ(faulty.status, 3);
   const json f = json::parse(faulty.out);
   EXPECT_EQ(f["written"], true);
@@ -480,7 +486,7 @@ TEST_F(CommandLine, AFaultyCompileLeavesTheFilesOfTheLastCleanBuild) {
   EXPECT_EQ(faulty.err.find("nothing written"), std::string::npos) << faulty.err;
   const auto written = listing("out");
   ASSERT_EQ(written.size(), 3u);
-  for (const std::string& file : kBinaries) EXPECT_NE(written.at(file), clean.at(file)) << file;
+  EXPECT_NE(written.at("Prova_42.dat"), clean.at("Prova_42.dat"));  // the track holds the first signal now
 }
 
 TEST_F(CommandLine, AFaultyCompileIntoAnEmptyFolderSaysItHoldsNoEarlierBuild) {

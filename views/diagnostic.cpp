@@ -88,8 +88,8 @@ std::string quote(const Diagnostic& d, bool colour) {
   if (d.column) {
     // The blanks before the caret stay plain: a tab keeps its width.
     const std::size_t caret = marks.find('^');
-    out += paint(kBlue, gutter + " |", colour) + " " + marks.substr(0, caret) + paint(kGreen, marks.substr(caret), colour) +
-           "\n";
+    out += paint(kBlue, gutter + " |", colour) + " " + marks.substr(0, caret) +
+           paint(kGreen, marks.substr(caret), colour) + "\n";
   }
   return out;
 }
@@ -142,7 +142,9 @@ std::string format_diagnostic(const Diagnostic& d, bool colour) {
 
 std::string format_notes(const Diagnostic& d, bool colour) {
   std::string out;
-  for (const DiagnosticNote& note : d.notes) out += paint(kCyan, "note:", colour) + " " + escape_controls(note.message) + "\n";
+  for (const DiagnosticNote& note : d.notes) {
+    out += paint(kCyan, "note:", colour) + " " + escape_controls(note.message) + "\n";
+  }
   if (!d.help.empty()) out += paint(kGreen, "help:", colour) + " " + escape_controls(d.help) + "\n";
   return out;
 }

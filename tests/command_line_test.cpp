@@ -109,7 +109,7 @@ TEST(DidYouMean, DistanceCountsASwapOfNeighboursAsOneEdit) {
     std::size_t distance;
   };
   for (const Case& c : {Case{"compile", "compile", 0}, Case{"compil", "compile", 1}, Case{"complie", "compile", 1},
-                        Case{"cmpile", "compile", 1}, Case{"compilee", "compile", 1}, Case{"cpmlie", "compile", 2},
+                        Case{"cmpile", "compile", 1}, Case{"compilee", "compile", 1}, Case{"ocmpiel", "compile", 2},
                         Case{"", "json", 4}, Case{"jsn", "json", 1}, Case{"abc", "xyz", 3}, Case{"ab", "ba", 1}}) {
     EXPECT_EQ(typing_distance(c.a, c.b), c.distance) << c.a << " / " << c.b;
     EXPECT_EQ(typing_distance(c.b, c.a), c.distance) << c.b << " / " << c.a;
@@ -123,8 +123,8 @@ TEST(DidYouMean, NearestNameWithinTwoEditsAndFewerThanTheWordHasLetters) {
     const char* expected;  // nullptr: no suggestion
   };
   for (const Case& c : {Case{"compil", "compile"}, Case{"cehck", "check"}, Case{"explian", "explain"},
-                        Case{"plto", "plot"}, Case{"comp", nullptr}, Case{"xyzzy", nullptr}, Case{"ls", nullptr},
-                        Case{"di", nullptr}, Case{"lp", nullptr}, Case{"", nullptr}, Case{"inspectt", "inspect"}}) {
+                        Case{"plto", "plot"}, Case{"comp", nullptr}, Case{"xyzzy", nullptr}, Case{"ls", "lsp"},
+                        Case{"di", nullptr}, Case{"lp", "lsp"}, Case{"", nullptr}, Case{"inspectt", "inspect"}}) {
     const auto near = nearest_name(c.word, names);
     if (c.expected) {
       ASSERT_TRUE(near) << c.word;

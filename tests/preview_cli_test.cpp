@@ -117,7 +117,11 @@ TEST_F(PreviewCommand, AWrongCommandLineOrAnUnreadableFileEndsItAtOnce) {
     int status;
     const char* says;
   } cases[] = {
-      {{"preview", file("a.txt"), file("b.txt")}, 2, "--line-name is required"},
+      // Missing: said before the rule of their names.
+      {{"preview", file("a.txt"), file("b.txt")}, 1, "a.txt': No such file or directory"},
+      {{"preview", file("Firenze_Bologna_linea.txt"), file("Firenze_Bologna_linea.txt")},
+       2,
+       "--train-number is required"},
       {{"preview", file("Firenze_Bologna_linea.txt"), file("Firenze_Bologna_1536-.txt"), "--port", "70000"},
        2,
        "--port must be 0 to 65535"},

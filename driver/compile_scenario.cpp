@@ -168,16 +168,23 @@ CompileResult compile_scenario(const CompileRequest& request) {
     }
     // Working copies: the parsers delete what they read, never the originals.
     MemoryFolder sources = descriptions_in_memory(r.model.identity, line_text, train_text);
-    std::filesystem::create_directories(request.out_dir);
+    // A folder that is not there yet is made only when there are files to
+    // write, so that a faulty build leaves no trace; until then no other run
+    // has files in it to keep apart from ours.
+    std::error_code ignored;
+    const bool folder_there = std::filesystem::is_directory(request.out_dir, ignored);
     DiskFolder out(request.out_dir);
     // Without the lock held here, the one write of the set takes it.
-    if (request.lock_whole_build) out.lock(request.waiting);
+    if (request.lock_whole_build && folder_there) out.lock(request.waiting);
     LoggingFolder logged(out);
     SplitFolder folder(sources, logged);
     try {
       build_scenario(r.model, 1, folder, BuildRecord{&provenance, &warnings});
       const bool faulty = r.model.error_code != 0;
-      if (r.model.has_track() && (!faulty || request.write_faulty)) write_binary_files(r.model, folder);
+      if (r.model.has_track() && (!faulty || request.write_faulty)) {
+        std::filesystem::create_directories(request.out_dir);
+        write_binary_files(r.model, folder);
+      }
       if (faulty && !request.write_faulty) r.withheld = withheld_line(r, request, out);
     } catch (...) {
       r.outputs = logged.written();

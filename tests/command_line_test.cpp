@@ -497,7 +497,7 @@ TEST_F(CommandLine, AFaultyCompileIntoAnEmptyFolderSaysItHoldsNoEarlierBuild) {
   EXPECT_EQ(lines_of(o.err).back(),
             "nothing written: the build has an error (code 16); 'out' holds no earlier build of Prova 42 "
             "(--write-faulty writes it anyway)");
-  EXPECT_TRUE(listing("out").empty());
+  EXPECT_FALSE(fs::exists(dir() / "out")) << "not even the folder is made";
   // A clean compile answers with a JSON "written": true.
   put("Prova_42-.txt", kTrain);
   const Outcome clean = run({"compile", "Prova_linea.txt", "Prova_42-.txt", "--out", "out", "--json"});

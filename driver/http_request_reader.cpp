@@ -1,5 +1,7 @@
 #include "driver/http_request_reader.h"
 
+#include <algorithm>
+
 #include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/optional/optional.hpp>
@@ -77,13 +79,25 @@ RequestReader::~RequestReader() = default;
 void RequestReader::start() {
   parser_ = std::make_unique<Parser>(limits_);
   fault_ = RequestFault::kNone;
+  header_used_ = 0;
 }
 
 std::size_t RequestReader::feed(std::string_view bytes) {
   if (fault_ != RequestFault::kNone || parser_->is_done() || bytes.empty()) return 0;
+  // Beast bounds the request line and the header lines each on its own; the
+  // header as a whole is bounded here, by never offering more of it.
+  const bool in_header = !parser_->is_header_done();
+  const std::size_t allowed = limits_.header_bytes - header_used_;
+  const std::size_t offered = in_header ? std::min(bytes.size(), allowed) : bytes.size();
   error_code ec;
-  const std::size_t used = parser_->put(boost::asio::const_buffer(bytes.data(), bytes.size()), ec);
-  if (!ec || ec == http::error::need_more) return used;
+  const std::size_t used = parser_->put(boost::asio::const_buffer(bytes.data(), offered), ec);
+  if (in_header && !parser_->is_header_done()) header_used_ += used;
+  if (ec == http::error::need_more && in_header && offered == allowed && !parser_->is_header_done()) {
+    ec = http::error::header_limit;
+  }
+  if (ec == http::error::need_more) return used;
+  // The body may follow in the bytes not offered with the header.
+  if (!ec) return in_header && used < bytes.size() ? used + feed(bytes.substr(used)) : used;
   if (ec == http::error::header_limit || parser_->too_many_lines) {
     fault_ = RequestFault::kHeaderTooLarge;
   } else if (ec == http::error::body_limit) {

@@ -58,6 +58,7 @@ class RequestReader {
   HttpLimits limits_;
   std::unique_ptr<Parser> parser_;
   RequestFault fault_ = RequestFault::kNone;
+  std::size_t header_used_ = 0;  ///< bytes of the header taken before it was whole
 };
 
 }  // namespace sb

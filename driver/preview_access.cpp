@@ -49,10 +49,10 @@ std::optional<std::array<std::uint8_t, 4>> parse_ipv4(std::string_view text) {
     }
     if (value > 255) return std::nullopt;
     out[part] = static_cast<std::uint8_t>(value);
-    if (part < 3 && end == text.size()) return std::nullopt;
+    // Three dots exactly: none after the last part.
+    if ((part < 3) == (end == text.size())) return std::nullopt;
     text = end == text.size() ? std::string_view() : text.substr(end + 1);
   }
-  if (!text.empty()) return std::nullopt;
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@ struct HttpReply {
 
 /// The answers held whole in `bytes`, in order; an answer without a length
 /// (an event stream) takes the rest. `rest` receives the bytes left over.
-inline std::vector<HttpReply> parse_replies(const std::string& bytes, std::string* rest = nullptr) {
+/// The answers to HEAD requests, counted from 0 in `heads`, have no body.
+inline std::vector<HttpReply> parse_replies(const std::string& bytes, std::string* rest = nullptr,
+                                            const std::set<std::size_t>& heads = {}) {
   std::vector<HttpReply> replies;
   std::size_t at = 0;
   for (;;) {
@@ -57,7 +60,9 @@ inline std::vector<HttpReply> parse_replies(const std::string& bytes, std::strin
       line_end = next;
     }
     const std::size_t body_at = end + 4;
-    if (r.has("content-length")) {
+    if (heads.count(replies.size()) != 0) {
+      at = body_at;
+    } else if (r.has("content-length")) {
       const std::size_t length = std::stoul(r.header("content-length"));
       if (bytes.size() - body_at < length) break;
       r.body = bytes.substr(body_at, length);

@@ -3,6 +3,7 @@
 // ask (loopback hosts, the token), and when a save leads to a build.
 
 #include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,15 @@ namespace {
 
 constexpr const char* kHost = "Host: 127.0.0.1:8750\r\n";
 
-RequestFault fault_of(const std::string& bytes, HttpLimits limits = {}) {
-  RequestReader reader(limits);
-  reader.feed(bytes);
+/// The fault of a request given to the reader in pieces of `piece` bytes, as a
+/// connection would, the bytes it did not use given again with the next.
+RequestFault fed_in_pieces(const std::string& bytes, std::size_t piece) {
+  RequestReader reader;
+  std::string held;
+  for (std::size_t at = 0; at < bytes.size() && reader.fault() == RequestFault::kNone && !reader.done(); at += piece) {
+    held += bytes.substr(at, piece);
+    held.erase(0, reader.feed(held));
+  }
   return reader.fault();
 }
 
@@ -49,6 +56,7 @@ TEST(RequestReader, RefusesWhatExceedsItsBoundsAndNoLess) {
       {"plain", get + kHost + "\r\n", RequestFault::kNone, true},
       {"header at the limit", sized(limits.header_bytes), RequestFault::kNone, true},
       {"header one byte over", sized(limits.header_bytes + 1), RequestFault::kHeaderTooLarge, false},
+      {"header twice the limit", sized(2 * limits.header_bytes), RequestFault::kHeaderTooLarge, false},
       {"lines at the limit", get + header_lines(limits.header_lines) + "\r\n", RequestFault::kNone, true},
       {"one line too many", get + header_lines(limits.header_lines + 1) + "\r\n", RequestFault::kHeaderTooLarge, false},
       {"body at the limit", post + kHost + "Content-Length: 16384\r\n\r\n" + std::string(16384, 'b'),
@@ -69,6 +77,7 @@ TEST(RequestReader, RefusesWhatExceedsItsBoundsAndNoLess) {
     reader.feed(c.bytes);
     EXPECT_EQ(reader.fault(), c.fault) << c.name;
     EXPECT_EQ(reader.done(), c.done) << c.name;
+    EXPECT_EQ(fed_in_pieces(c.bytes, 7), c.fault) << c.name << ", in pieces";
   }
 }
 
@@ -93,7 +102,8 @@ TEST(RequestReader, KeepsTheHeadersItNeedsWhateverTheirCase) {
 }
 
 /// The answers of an exchange fed `bytes` in pieces of `piece` bytes (0: at once).
-std::vector<test::HttpReply> exchanged(const std::string& bytes, std::size_t piece, std::size_t* most_held = nullptr) {
+std::vector<test::HttpReply> exchanged(const std::string& bytes, std::size_t piece, std::size_t* most_held = nullptr,
+                                       const std::set<std::size_t>& heads = {}) {
   const PreviewSite site({"127.0.0.1", 8750}, "");
   PreviewState state;
   auto build = std::make_shared<PreviewBuild>();
@@ -109,7 +119,7 @@ std::vector<test::HttpReply> exchanged(const std::string& bytes, std::size_t pie
     while (auto a = exchange.next(site, state)) out += a->head + a->own_body + std::string(a->body);
     if (most_held) *most_held = std::max(*most_held, exchange.held());
   }
-  return test::parse_replies(out);
+  return test::parse_replies(out, nullptr, heads);
 }
 
 TEST(PreviewExchange, AnswersEveryRequestInOrderWhereverTheBytesAreCut) {
@@ -122,7 +132,7 @@ TEST(PreviewExchange, AnswersEveryRequestInOrderWhereverTheBytesAreCut) {
                                "GET /scenario.json HTTP/1.1\r\n" + kHost + "\r\n";
   const std::vector<int> statuses = {200, 200, 405, 404, 403, 200};
   for (std::size_t piece : {0, 1, 2, 3, 7, 64}) {
-    const auto replies = exchanged(pipeline, piece);
+    const auto replies = exchanged(pipeline, piece, nullptr, {1});
     ASSERT_EQ(replies.size(), statuses.size()) << "pieces of " << piece;
     for (std::size_t i = 0; i < statuses.size(); ++i) EXPECT_EQ(replies[i].status, statuses[i]) << piece << " " << i;
     EXPECT_EQ(replies[0].body, "{\"j\":1}");

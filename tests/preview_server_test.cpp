@@ -109,16 +109,16 @@ TEST_F(PreviewServerTest, ServesThePageFromMemoryWithItsSafetyHeaders) {
 }
 
 TEST_F(PreviewServerTest, AcceptsTheLoopbackRangeAndRefusesOtherHosts) {
-  const std::string port = std::to_string(address_.port);
+  const std::string p = std::to_string(address_.port);
   const struct {
     std::string host;
     int status;
   } cases[] = {
-      {"127.0.0.1:" + port, 200},       {"localhost:" + port, 200},        {"127.0.0.2:" + port, 200},
-      {"127.255.255.254:" + port, 200}, {"[::1]:" + port, 200},            {"[0:0:0:0:0:0:0:1]:" + port, 200},
-      {"attacker.example:" + port, 403}, {"attacker.example", 403},        {"127.0.0.1:1", 403},
-      {"127.0.0.1", 403},               {"128.0.0.1:" + port, 403},        {"127.0.0.1.attacker.example:" + port, 403},
-      {"[::2]:" + port, 403},           {"10.0.0.1:" + port, 403},         {"", 403},
+      {"127.0.0.1:" + p, 200},       {"localhost:" + p, 200},        {"127.0.0.2:" + p, 200},
+      {"127.255.255.254:" + p, 200}, {"[::1]:" + p, 200},            {"[0:0:0:0:0:0:0:1]:" + p, 200},
+      {"attacker.example:" + p, 403}, {"attacker.example", 403},        {"127.0.0.1:1", 403},
+      {"127.0.0.1", 403},               {"128.0.0.1:" + p, 403},        {"127.0.0.1.attacker.example:" + p, 403},
+      {"[::2]:" + p, 403},           {"10.0.0.1:" + p, 403},         {"", 403},
   };
   const std::string cookie = "Cookie: " + token_cookie_name(port()) + "=" + kToken + "\r\n";
   for (const auto& c : cases) {
@@ -127,7 +127,9 @@ TEST_F(PreviewServerTest, AcceptsTheLoopbackRangeAndRefusesOtherHosts) {
       ASSERT_TRUE(r) << c.host << path;
       const int expected = c.status == 200 && std::string(path) == "/nothing" ? 404 : c.status;
       EXPECT_EQ(r->status, expected) << c.host << " " << path;
-      if (expected == 403) EXPECT_EQ(r->body.find("FIRENZE"), std::string::npos);
+      if (expected == 403) {
+        EXPECT_EQ(r->body.find("FIRENZE"), std::string::npos);
+      }
     }
   }
   // No Host line at all.
@@ -173,7 +175,9 @@ TEST_F(PreviewServerTest, AsksEveryRequestForTheToken) {
     ASSERT_TRUE(r) << c.target << " " << c.headers;
     EXPECT_EQ(r->status, c.status) << c.target << " " << c.headers;
     EXPECT_EQ(r->has("set-cookie"), c.sets_cookie) << c.target;
-    if (c.status == 403) EXPECT_EQ(r->body.find("FIRENZE"), std::string::npos);
+    if (c.status == 403) {
+      EXPECT_EQ(r->body.find("FIRENZE"), std::string::npos);
+    }
     if (c.sets_cookie) {
       EXPECT_EQ(r->header("set-cookie"), name + "=" + kToken + "; Path=/; HttpOnly; SameSite=Strict");
     }
@@ -210,8 +214,8 @@ TEST_F(PreviewServerTest, AnswersOnlyGetAndHead) {
   // HEAD: the length of the body a GET gets, and no body.
   TestConnection c(port());
   ASSERT_TRUE(c.send(request_text("/scenario.json", "HEAD") + request_text("/nothing")));
-  ASSERT_TRUE(c.read_until([](const std::string& r) { return test::parse_replies(r).size() == 2; }));
-  const auto replies = test::parse_replies(c.received());
+  ASSERT_TRUE(c.read_until([](const std::string& r) { return test::parse_replies(r, nullptr, {0}).size() == 2; }));
+  const auto replies = test::parse_replies(c.received(), nullptr, {0});
   EXPECT_EQ(replies[0].status, 200);
   EXPECT_EQ(replies[0].header("content-length"), std::to_string(first_->json.size()));
   EXPECT_TRUE(replies[0].body.empty());
@@ -378,13 +382,15 @@ TEST_F(PreviewServerTest, StreamsSeeBuildsInOrderWhilePublishedFromAnotherThread
   for (auto& s : streams) EXPECT_TRUE(s->read_until_text(last)) << s->received().size();
   publisher.join();
   // Each event names a build and that build's own hash, in rising order.
-  const std::regex event(R"(event: build\ndata: \{"build":(\d+),"hash":"h(\d+)")");
+  const std::regex event(R"re(event: build\ndata: \{"build":(\d+),"hash":"h(\d+)")re");
   for (auto& s : streams) {
     std::uint64_t previous = 0;
     const std::string& text = s->received();
     for (auto it = std::sregex_iterator(text.begin(), text.end(), event); it != std::sregex_iterator(); ++it) {
       const std::uint64_t number = std::stoull((*it)[1]);
-      if (number > 1) EXPECT_EQ(std::stoull((*it)[2]), number * 7919) << number;
+      if (number > 1) {
+        EXPECT_EQ(std::stoull((*it)[2]), number * 7919) << number;
+      }
       EXPECT_GT(number, previous);
       previous = number;
     }

@@ -15,6 +15,7 @@ struct PreviewCommandOptions {
   std::optional<std::string> line_name;
   std::optional<std::string> train_number;
   std::optional<std::string> out_dir;
+  bool no_token = false;
 };
 
 int run_preview_command(PreviewCommandOptions o, Console console) {
@@ -33,6 +34,7 @@ int run_preview_command(PreviewCommandOptions o, Console console) {
     if (o.out_dir->empty()) return usage_error(console, "preview", "--out must name a folder");
     request.out_dir = *o.out_dir;
   }
+  o.preview.token = !o.no_token;
   return run_preview(o.preview, console.out, console.err);
 }
 
@@ -51,6 +53,8 @@ Command preview_command() {
                         "address to listen on (default: 127.0.0.1; any other is reachable by others)");
             args.option("--out", o->out_dir, "also write the three binary files here after each clean build");
             args.flag("--poll", o->preview.poll, "watch the files by polling instead of inotify");
+            args.flag("--no-token", o->no_token,
+                      "serve without the secret token (any local user can then read the page)");
             return [o, console] { return run_preview_command(*o, console); };
           }};
 }

@@ -15,6 +15,7 @@ struct CompileOptions {
   ScenarioArguments scenario;
   std::filesystem::path out_dir = ".";
   bool json = false;
+  bool strict = false;
   int jobs = 0;  ///< 0: one per core
 };
 
@@ -35,6 +36,7 @@ int run_compile(const CompileOptions& o, Console console) {
   if (int status = resolve_identity(o.scenario, identity, "compile", console); status != kExitClean) return status;
   CompileRequest request{o.scenario.first, o.scenario.second[0], identity.line_name, identity.train_number, o.out_dir};
   request.waiting = [&] { console.err << waiting_message(request.out_dir) << std::endl; };
+  request.strict = o.strict;
   const CompileResult r = compile_scenario(request);
   if (r.exit_status == kExitUsage) return usage_error(console, "compile", r.message);
   // Warnings never change the result; they go where a person sees them.
@@ -62,6 +64,8 @@ Command compile_command() {
             declare_scenario(args, o->scenario);
             args.option("--out", o->out_dir, "folder for the binary files (default: .)");
             args.flag("--json", o->json, "print one JSON object with the result");
+            args.flag("--strict", o->strict,
+                      "treat content that would not reach the simulator as a fault: nothing written, status 3");
             args.option("-j,--jobs", o->jobs, "scenarios of a folder compiled at once (default: one per core)");
             return [o, console] { return run_compile(*o, console); };
           }};

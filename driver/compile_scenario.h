@@ -24,6 +24,9 @@ struct CompileRequest {
   /// False: the folder is locked only while the files are written, not for
   /// the whole build, so that builds into one folder run side by side.
   bool lock_whole_build = true;
+  /// Content that would not reach the simulator (a line passed over, an
+  /// object a station replaces) is a fault: nothing is written, status 3.
+  bool strict = false;
 };
 
 /// The largest description the build reads (a generous bound: the longest

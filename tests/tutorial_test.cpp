@@ -184,7 +184,7 @@ TEST(Tutorial, ExamplesAddAStationAndASignalThatFirstCollidesThenFits) {
   const std::vector<std::string> said = split_lines(refused.err);
   ASSERT_EQ(said.size(), 5u) << refused.err;
   EXPECT_EQ(said[0], std::string(kTrainFile) + ":" + std::to_string(line) +
-                         ":12: error 16: signal on an occupied cell (position 22650 m) [docs/errors.md#error-16]");
+                         ":12: error 16: signal on an occupied cell (position 22650 m) [scenario_builder explain 16]");
   EXPECT_EQ(said[1], " " + std::to_string(line) + " | " + *signal_line);
   EXPECT_EQ(said[2], "    |            ^~~~~");
   EXPECT_EQ(said[3], "note: cell 454 is taken by the station LA BRIGLIA, train file line " +

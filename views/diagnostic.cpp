@@ -108,7 +108,8 @@ std::string diagnostic_headline(const Diagnostic& d) {
   const std::string text = kind + d.code + ": " + d.message;
   // Names and messages quote the descriptions, which may hold control
   // characters meant for a terminal.
-  return escape_controls(where.empty() ? text : where + " " + text) + " [" + code_help_link(d.code) + "]";
+  // The author has the program, not our source tree: point to what explains the code.
+  return escape_controls(where.empty() ? text : where + " " + text) + " [scenario_builder explain " + d.code + "]";
 }
 
 std::string format_diagnostic(const Diagnostic& d) {

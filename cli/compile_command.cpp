@@ -23,6 +23,7 @@ int run_compile_folder(const CompileOptions& o, Console console) {
   if (o.scenario.line_name || o.scenario.train_number) {
     return usage_error(console, "compile", "--line-name and --train-number name one scenario, not a folder");
   }
+  if (o.strict) return usage_error(console, "compile", "--strict takes one scenario, not a folder");
   return run_folder(o.scenario.first, "compile", o.json, false, console, [&](const auto& scenarios) {
     return compile_folder(scenarios, o.out_dir, folder_threads(o.jobs),
                           [&] { console.err << waiting_message(o.out_dir) << std::endl; });

@@ -104,7 +104,8 @@ void TrainParser::find_start() {
   // Without its section line the whole file is passed over, and a train
   // without stations or signals still compiles: say so.
   if (warnings_ != nullptr) {
-    warnings_->push_back({kWarnNothingRead, FaultSource::File::kTrain, empty ? 0 : 1, 0, 0,
+    const FieldSpan first = empty ? FieldSpan{} : in_.log().front();
+    warnings_->push_back({kWarnNothingRead, FaultSource::File::kTrain, first.line, first.column, first.end_column,
                           empty ? "the train description is empty"
                                 : "it has no [generale] line, and only what follows one is read",
                           {}, {}});

@@ -82,7 +82,7 @@ const Case kCases[] = {
      "Give `gradient` a value from -100 to 155 \xE2\x80\xB0."},
     {"GradientBelowItsRangeRefusedByTheFinalFill",
      "[generale]\r\nlunghezza percorso,    10000\r\n[pendenze]\r\npendenza,  0,   -101\r\n[fine]\r\n", kTrain, kLineFile,
-     4, 15, 19, "25", "error", "gradient -101 \xE2\x80\xB0 is outside -100 to 155 \xE2\x80\xB0", 3, "-100 to 155"},
+     4, 17, 21, "25", "error", "gradient -101 \xE2\x80\xB0 is outside -100 to 155 \xE2\x80\xB0", 3, "-100 to 155"},
     {"SpeedAboveWhatACellHoldsAtItsValue", kLine,
      train_with("velocita,  2000,  1300\r\nvelocita,  4000,  100\r\n"), kTrainFile, 4, 19, 23, "25", "error",
      "speed 1300 km/h is above 1275 km/h, the fastest a cell holds", 3, "Give `speed` a value up to 1275 km/h."},
@@ -118,8 +118,8 @@ const Case kCases[] = {
      "`curvas` or `curvad` and one digit from 1 to 6"},
     {"EmptyTrainDescriptionReadsNothing", kLine, "", kTrainFile, 0, 0, 0, "W17", "error",
      "nothing of the train description read: the train description is empty", 3, ""},
-    {"UnbracketedGeneraleReadsNothing", kLine, "generale\r\nvelocita,   0,    100\r\n[fine]\r\n", kTrainFile, 1, 0,
-     0, "W17", "error",
+    {"UnbracketedGeneraleReadsNothing", kLine, "generale\r\nvelocita,   0,    100\r\n[fine]\r\n", kTrainFile, 1, 1,
+     9, "W17", "error",
      "nothing of the train description read: it has no [generale] line, and only what follows one is read", 3, ""},
 };
 
@@ -210,6 +210,7 @@ TEST(Suggestions, AKeywordIsOfferedWithinTwoEditsOfItsOwnFileOnly) {
       {"nota bene", DescriptionFile::kTrain, std::nullopt},     // a word of its own
       {"seg", DescriptionFile::kTrain, std::nullopt},           // too short to guess
       {"segnale", DescriptionFile::kTrain, std::nullopt},       // a keyword already
+      {"curvd4", DescriptionFile::kLine, std::nullopt},         // a curve's side and class cannot be guessed
   };
   for (const auto& c : cases) EXPECT_EQ(nearest_keyword(c.word, c.file), c.meant) << c.word;
 }
@@ -262,19 +263,31 @@ TEST_F(BrokenScenario, ASignalOnATakenCellIsToldTheNearestFreeCells) {
 
 // ---- Cause beside effect, in file order, the check's path only when asked ----
 
-TEST_F(BrokenScenario, ACommaInACommentIsANoteOfTheErrorItCausedNotAWarningOfItsOwn) {
-  const Outcome o = check(kLine, train_with("- moved, segnale at 1050\r\nvelocita,  2000,  100\r\n"), {"--json"});
-  const json report = json::parse(o.out);
-  ASSERT_EQ(report["diagnostics"].size(), 1u) << o.out;
-  const json& d = report["diagnostics"][0];
-  EXPECT_EQ(d["code"], "25");
-  EXPECT_EQ(d["line"], 4);
-  EXPECT_EQ(d["column"], 10);
-  EXPECT_EQ(d["notes"][0]["line"], 4);
-  EXPECT_EQ(d["notes"][0]["message"].get<std::string>().rfind("caused by comment or section line read as a keyword", 0),
-            0u)
-      << d["notes"][0];
-  EXPECT_EQ(report["warnings"], 0);
+TEST_F(BrokenScenario, AWarningThatCausedAnErrorIsItsFirstNoteNotAWarningOfItsOwn) {
+  struct {
+    const char* label;
+    std::string body;
+    int column;
+  } const cases[] = {
+      {"a comma that ends a comment", "- moved, segnale at 1050\r\nvelocita,  2000,  100\r\n", 10},
+      {"a section named like a keyword", "[segnale]\r\nsegnale,  1050,  1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n", 1},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = check(kLine, train_with(c.body), {"--json"});
+    const json report = json::parse(o.out);
+    ASSERT_EQ(report["diagnostics"].size(), 1u) << c.label << "\n" << o.out;
+    const json& d = report["diagnostics"][0];
+    EXPECT_EQ(d["code"], "25") << c.label;
+    EXPECT_EQ(d["line"], 4) << c.label;
+    EXPECT_EQ(d["column"], c.column) << c.label;
+    EXPECT_EQ(d["message"], "segnale takes 11 values; this line has 0") << c.label;
+    ASSERT_FALSE(d["notes"].empty()) << c.label;
+    EXPECT_EQ(d["notes"][0]["line"], 4) << c.label;
+    EXPECT_EQ(d["notes"][0]["message"].get<std::string>().rfind("caused by comment or section line read as a keyword", 0),
+              0u)
+        << c.label << ": " << d["notes"][0];
+    EXPECT_EQ(report["warnings"], 0) << c.label;
+  }
 }
 
 TEST_F(BrokenScenario, ErrorsAndWarningsComeInFileOrderWithTheSummaryLast) {

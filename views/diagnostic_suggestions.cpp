@@ -50,7 +50,8 @@ std::optional<std::string> nearest_keyword(std::string_view word, DescriptionFil
   std::optional<std::string> found;
   bool tie = false;
   for (const KeywordGuide& guide : keyword_guides()) {
-    if (guide.file != file) continue;
+    // A curve keyword needs its side and class, which a misspelling does not tell.
+    if (guide.file != file || guide.keyword == "curva") continue;
     const int distance = edit_distance(lower, guide.keyword);
     if (distance < best) {
       best = distance;

@@ -36,22 +36,22 @@ int recorded_errors(const CheckReport& report) {
   return n;
 }
 
-std::string format_reported(const Diagnostic& d, bool verbose) {
-  if (verbose) return format_diagnostic(d);
+std::string format_reported(const Diagnostic& d, bool colour, bool verbose) {
+  if (verbose) return format_diagnostic(d, colour);
   Diagnostic shown = d;
   std::erase_if(shown.notes, [](const DiagnosticNote& n) { return n.verbose; });
-  return format_diagnostic(shown);
+  return format_diagnostic(shown, colour);
 }
 
-std::string check_report_text(const CheckReport& report, bool verbose) {
+std::string check_report_text(const CheckReport& report, bool colour, bool verbose) {
   std::string out;
-  for (const Diagnostic& d : report.diagnostics) out += format_reported(d, verbose) + "\n";
+  for (const Diagnostic& d : report.diagnostics) out += format_reported(d, colour, verbose) + "\n";
   return out + counted(report.errors, "error") + ", " + counted(report.warnings, "warning") + "\n";
 }
 
 std::string check_report_json(const CheckReport& report) { return dumped(check_report_object(report)); }
 
-std::string folder_report_text(const std::vector<ScenarioReport>& scenarios) {
+std::string folder_report_text(const std::vector<ScenarioReport>& scenarios, bool colour) {
   std::string out;
   std::size_t width = std::string("scenario").size();
   for (const ScenarioReport& s : scenarios) width = std::max(width, s.line_name.size() + 1 + s.train_number.size());
@@ -59,7 +59,7 @@ std::string folder_report_text(const std::vector<ScenarioReport>& scenarios) {
   int warnings = 0;
   int failures = 0;
   for (const ScenarioReport& s : scenarios) {
-    for (const Diagnostic& d : s.report.diagnostics) out += format_reported(d, false) + "\n";
+    for (const Diagnostic& d : s.report.diagnostics) out += format_reported(d, colour, false) + "\n";
     if (s.failure) out += *s.failure + "\n\n";
     errors += s.report.errors;
     warnings += s.report.warnings;
@@ -91,6 +91,7 @@ std::string folder_report_json(const std::vector<ScenarioReport>& scenarios) {
                   {"errors", s.report.errors},
                   {"warnings", s.report.warnings}};
     if (s.failure) entry["failure"] = *s.failure;
+    if (s.written) entry["written"] = *s.written;
     all.push_back(std::move(entry));
     errors += s.report.errors;
     warnings += s.report.warnings;

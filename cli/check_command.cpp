@@ -18,6 +18,7 @@ struct CheckOptions {
   bool json = false;
   int max = kDefaultMaxFaults;
   bool strict = false;
+  bool verbose = false;
   int jobs = 0;  ///< 0: one per core
 };
 
@@ -58,7 +59,7 @@ int run_check(const CheckOptions& o, Console console) {
   }
   const CheckResult result = check_scenario(request);
   console.out << (o.json ? check_report_json(result.report) + "\n"
-                         : check_report_text(result.report, console.out_colour));
+                         : check_report_text(result.report, console.out_colour, o.verbose));
   return status_of(result.report, o.strict);
 }
 
@@ -72,6 +73,7 @@ Command check_command() {
             args.flag("--json", o->json, "print one JSON object with the diagnostics");
             args.option("--max", o->max, "report at most N errors and N warnings (default: 100)");
             args.flag("--strict", o->strict, "count warnings as errors in the exit status");
+            args.flag("-v,--verbose", o->verbose, "also say, for each fault, which lines were left out to find it");
             args.option("-j,--jobs", o->jobs, "scenarios of a folder checked at once (default: one per core)");
             return [o, console] { return run_check(*o, console); };
           }};

@@ -15,6 +15,7 @@ struct CompileOptions {
   ScenarioArguments scenario;
   std::filesystem::path out_dir = ".";
   bool json = false;
+  bool strict = false;
   bool write_faulty = false;
   int jobs = 0;  ///< 0: one per core
 };
@@ -23,6 +24,7 @@ int run_compile_folder(const CompileOptions& o, Console console) {
   if (o.scenario.line_name || o.scenario.train_number) {
     return usage_error(console, "compile", "--line-name and --train-number name one scenario, not a folder");
   }
+  if (o.strict) return usage_error(console, "compile", "--strict takes one scenario, not a folder");
   std::vector<std::string> withheld;
   const int status = run_folder(o.scenario.first, "compile", o.json, false, console, [&](const auto& scenarios) {
     auto reports = compile_folder(scenarios, o.out_dir, folder_threads(o.jobs),
@@ -44,6 +46,7 @@ int run_compile(const CompileOptions& o, Console console) {
   if (int status = resolve_identity(o.scenario, identity, "compile", console); status != kExitClean) return status;
   CompileRequest request{o.scenario.first, o.scenario.second[0], identity.line_name, identity.train_number, o.out_dir};
   request.waiting = [&] { console.err << waiting_message(request.out_dir) << std::endl; };
+  request.strict = o.strict;
   request.write_faulty = o.write_faulty;
   const CompileResult r = compile_scenario(request);
   if (r.exit_status == kExitUsage) return usage_error(console, "compile", r.message);
@@ -73,6 +76,8 @@ Command compile_command() {
             declare_scenario(args, o->scenario);
             args.option("--out", o->out_dir, "folder for the binary files (default: .)");
             args.flag("--json", o->json, "print one JSON object with the result");
+            args.flag("--strict", o->strict,
+                      "treat content that would not reach the simulator as a fault: nothing written, status 3");
             args.flag("--write-faulty", o->write_faulty,
                       "write the files of a build with a fault too (by default such a build writes nothing)");
             args.option("-j,--jobs", o->jobs, "scenarios of a folder compiled at once (default: one per core)");

@@ -135,8 +135,25 @@ FaultSource DescriptionParser::here(Fields fields) const {
   return source;
 }
 
+ReadFailure DescriptionParser::value_refused(const std::string& what, int number, FieldSpan at, FaultElement element) {
+  ReadFailure failure(what, at.line, at.column, at.end_column);
+  failure.source().cause = kCauseValueOutOfRange;
+  failure.source().value = number;
+  element.role = FaultElement::Role::kAtFault;
+  failure.source().element = std::move(element);
+  return failure;
+}
+
+FieldSpan DescriptionParser::value_span(int number) const {
+  const std::vector<FieldSpan>& log = in_.log();
+  return number >= 0 && static_cast<std::size_t>(number) < log.size() ? log[static_cast<std::size_t>(number)]
+                                                                      : FieldSpan{token_line_, 0, 0};
+}
+
 void DescriptionParser::complete(ReadFailure& failure) const {
   FaultSource& source = failure.source();
+  // The reader fails before it logs the field at fault: it is the next value.
+  if (source.line != 0 && source.cause != 0 && source.value == 0) source.value = static_cast<int>(in_.log().size());
   if (source.line == 0) {
     // A value that did not fit where it is stored: the values it came from.
     source.line = token_line_;

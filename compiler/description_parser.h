@@ -87,6 +87,11 @@ class DescriptionParser {
     }
   }
   void complete(ReadFailure& failure) const;
+  /// A value refused where the model stores it, blamed on value `number` at
+  /// `at` of `element`, the line that gave it, in the author's words `what`.
+  static ReadFailure value_refused(const std::string& what, int number, FieldSpan at, FaultElement element);
+  /// Where value `number` of the keyword line being read lies.
+  FieldSpan value_span(int number) const;
 
   /// Reads one keyword field and remembers its line.
   std::string read_token();

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "model/error_catalogue.h"
+
 namespace sb {
 namespace {
 
@@ -43,9 +45,11 @@ bool parse_number(std::string_view text, std::int64_t& value) {
 
 }  // namespace
 
-void FieldReader::fail(const std::string& what, std::size_t begin, std::size_t end) const {
+void FieldReader::fail(const std::string& what, int cause, std::size_t begin, std::size_t end) const {
   const FieldSpan at = span(begin, end);
-  throw ReadFailure(what, at.line, at.column, at.end_column);
+  ReadFailure failure(what, at.line, at.column, at.end_column);
+  failure.source().cause = cause;
+  throw failure;
 }
 
 FieldSpan FieldReader::span(std::size_t begin, std::size_t end) const {
@@ -85,7 +89,7 @@ void FieldReader::consume_delimiter() {
 void FieldReader::begin_field() {
   field_line_ = line_;
   field_line_start_ = line_start_;
-  if (at_end()) fail("a value is wanted but the file has no more fields", pos_, pos_);
+  if (at_end()) fail("a value is wanted but the file has no more fields", kCauseNoMoreFields, pos_, pos_);
   // Blanks before the end still make a field: an empty one.
   skip_blanks();
 }
@@ -125,14 +129,16 @@ std::string FieldReader::read_stored_text() {
   std::string text = read_text();
   if (text.size() > kLongestText) {
     const FieldSpan at = log_.back();  // the text just read
-    throw ReadFailure("a text of " + std::to_string(text.size()) +
-                          " bytes does not fit a name or board text (at most " + std::to_string(kLongestText) + ")",
-                      at.line, at.column, at.end_column);
+    ReadFailure failure("a text of " + std::to_string(text.size()) +
+                            " bytes does not fit a name or board text (at most " + std::to_string(kLongestText) + ")",
+                        at.line, at.column, at.end_column);
+    failure.source().cause = kCauseTextTooLong;
+    throw failure;
   }
   return text;
 }
 
-std::int64_t FieldReader::read_number(std::int64_t min, std::int64_t max, const char* kind) {
+std::int64_t FieldReader::read_number(std::int64_t min, std::int64_t max) {
   begin_field();
   const std::size_t start = pos_;
   std::size_t end = pos_;
@@ -140,7 +146,7 @@ std::int64_t FieldReader::read_number(std::int64_t min, std::int64_t max, const 
   if (!at_end() && bytes_[pos_] == '"') {
     std::string text = read_quoted();
     end = quoted_end_;
-    if (!parse_number(text, value)) fail("expected a number, found '" + shown(text) + "'", start, end);
+    if (!parse_number(text, value)) fail("expected a number, found '" + shown(text) + "'", kCauseNotANumber, start, end);
   } else {
     if (!at_end() && (bytes_[pos_] == '+' || bytes_[pos_] == '-')) ++pos_;
     while (!at_end() && bytes_[pos_] >= '0' && bytes_[pos_] <= '9') ++pos_;
@@ -150,14 +156,14 @@ std::int64_t FieldReader::read_number(std::int64_t min, std::int64_t max, const 
     if (!delimited || !parse_number(bytes_.substr(start, end - start), value)) {
       std::size_t stop = pos_;
       while (stop < bytes_.size() && bytes_[stop] != ',' && bytes_[stop] != '\r' && bytes_[stop] != '\n') ++stop;
-      fail("expected a number, found '" + shown(bytes_.substr(start, stop - start)) + "'", start, stop);
+      fail("expected a number, found '" + shown(bytes_.substr(start, stop - start)) + "'", kCauseNotANumber, start, stop);
     }
     if (!at_end() && (bytes_[pos_] == ',' || at_line_end())) consume_delimiter();
   }
   if (value < min || value > max) {
-    fail("the value " + std::to_string(value) + " does not fit a " + kind + " field (" + std::to_string(min) + " to " +
-             std::to_string(max) + ")",
-         start, end);
+    // The range the value may take, not the width that holds it: authors think in values.
+    fail(std::to_string(value) + " is outside " + std::to_string(min) + " to " + std::to_string(max),
+         kCauseValueOutOfRange, start, end);
   }
   logged(start, end);
   return value;
@@ -165,11 +171,11 @@ std::int64_t FieldReader::read_number(std::int64_t min, std::int64_t max, const 
 
 std::int32_t FieldReader::read_int32() {
   return static_cast<std::int32_t>(
-      read_number(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), "32-bit"));
+      read_number(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-std::int16_t FieldReader::read_int16() { return static_cast<std::int16_t>(read_number(-32768, 32767, "16-bit")); }
+std::int16_t FieldReader::read_int16() { return static_cast<std::int16_t>(read_number(-32768, 32767)); }
 
-std::uint8_t FieldReader::read_uint8() { return static_cast<std::uint8_t>(read_number(0, 255, "8-bit")); }
+std::uint8_t FieldReader::read_uint8() { return static_cast<std::uint8_t>(read_number(0, 255)); }
 
 }  // namespace sb

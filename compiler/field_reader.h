@@ -55,7 +55,7 @@ class FieldReader {
   void clear_log() { log_.clear(); }
 
  private:
-  std::int64_t read_number(std::int64_t min, std::int64_t max, const char* kind);
+  std::int64_t read_number(std::int64_t min, std::int64_t max);
   void begin_field();
   std::string read_quoted();
   void consume_delimiter();
@@ -65,7 +65,7 @@ class FieldReader {
   /// The span of bytes begin to end of the field being read.
   FieldSpan span(std::size_t begin, std::size_t end) const;
   void logged(std::size_t begin, std::size_t end) { log_.push_back(span(begin, end)); }
-  [[noreturn]] void fail(const std::string& what, std::size_t begin, std::size_t end) const;
+  [[noreturn]] void fail(const std::string& what, int cause, std::size_t begin, std::size_t end) const;
 
   std::string_view bytes_;
   std::size_t pos_ = 0;

@@ -60,6 +60,7 @@ class LineParser : DescriptionParser {
   std::int32_t current_gradient_ = 0;
   SourceLine gradient_source_;     ///< the line of the gradient in force
   FaultElement gradient_element_;  ///< the same, as a fault names it
+  FieldSpan gradient_value_;       ///< where its gradient value lies
   std::int64_t grid_metre_ = 2;
   LastPosition last_gradient_, last_curve_end_, last_mountain_end_;
 };
@@ -249,11 +250,10 @@ void LineParser::write_gradient(std::int64_t index) {
   if (!m_.in_track(index)) throw ReadFailure("gradient fill beyond the end of the track", token_line_);
   try {
     m_.cell(index).gradient = fit8(stored_gradient(current_gradient_), "gradient + 100");
-  } catch (ReadFailure& failure) {
-    // Refused where it is stored, on a later line: the point that set it is at fault.
-    complete(failure);
-    failure.source().element = gradient_element_;
-    throw;
+  } catch (const ReadFailure&) {
+    // Refused where it is stored, on a later line: the value that set it is at fault.
+    throw value_refused("gradient " + std::to_string(current_gradient_) + " \x89 is outside -100 to 155 \x89",
+                        2, gradient_value_, gradient_element_);
   }
   credit(index, CellPart::kGradient, gradient_source_);
 }
@@ -271,6 +271,7 @@ Flow LineParser::gradient() {
     } while (gradient_fill_ < n);
   }
   current_gradient_ = g;
+  gradient_value_ = value_span(2);
   gradient_source_ = source_here();
   gradient_element_ = element_here();
   gradient_element_.role = FaultElement::Role::kValueStored;

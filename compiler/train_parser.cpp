@@ -78,6 +78,7 @@ class TrainParser : DescriptionParser {
   SourceLine speed_source_;  ///< the lines of the speed and adhesion in force
   SourceLine adhesion_source_;
   FaultElement speed_element_;  ///< the speed point in force, as a fault names it
+  FieldSpan speed_value_;       ///< where its speed value lies
   LastPoint last_speed_, last_adhesion_;
 };
 
@@ -96,8 +97,18 @@ void TrainParser::parse() {
 }
 
 void TrainParser::find_start() {
+  const bool empty = in_.at_end();
   while (!in_.at_end()) {
-    if (contains(lower_cp1252(in_.read_text()), "[generale]")) break;
+    if (contains(lower_cp1252(in_.read_text()), "[generale]")) return;
+  }
+  // Without its section line the whole file is passed over, and a train
+  // without stations or signals still compiles: say so.
+  if (warnings_ != nullptr) {
+    const FieldSpan first = empty ? FieldSpan{} : in_.log().front();
+    warnings_->push_back({kWarnNothingRead, FaultSource::File::kTrain, first.line, first.column, first.end_column,
+                          empty ? "the train description is empty"
+                                : "it has no [generale] line, and only what follows one is read",
+                          {}, {}});
   }
 }
 
@@ -165,11 +176,13 @@ void TrainParser::in_order(LastPoint& last, std::int64_t position, std::string_v
 void TrainParser::write_speed(std::int64_t index) {
   try {
     m_.cell(index).speed_limit = fit8(stored_speed(speed_), "speed / 5");
-  } catch (ReadFailure& failure) {
-    // Refused where it is stored, on a later line: the point that set it is at fault.
-    complete(failure);
-    failure.source().element = speed_element_;
-    throw;
+  } catch (const ReadFailure&) {
+    // Refused where it is stored, on a later line: the value that set it is at fault.
+    const bool above = stored_speed(speed_) > 0;
+    throw value_refused("speed " + std::to_string(speed_) + " km/h is " +
+                            (above ? "above " + std::to_string(kFastestSpeed) + " km/h, the fastest a cell holds"
+                                   : std::string("below 0 km/h")),
+                        2, speed_value_, speed_element_);
   }
   credit(index, CellPart::kSpeed, speed_source_);
 }
@@ -196,6 +209,7 @@ Flow TrainParser::speed_point() {
     } while (speed_fill_ < n);
   }
   speed_ = v;
+  speed_value_ = value_span(2);
   speed_source_ = source_here();
   speed_element_ = element_here();
   speed_element_.role = FaultElement::Role::kValueStored;

@@ -83,6 +83,35 @@ std::vector<Warning> merged(std::vector<Warning> all) {
   return all;
 }
 
+/// A comment or section line read as a keyword, on the lines of an error's
+/// element: the cause of that error, added to it as a note. True when it was.
+bool explains_an_error(const Warning& w, const DescriptionTexts& texts, const std::vector<FaultElement>& elements,
+                       std::vector<Diagnostic>& found, std::size_t errors) {
+  if (w.number != kWarnReadAsKeyword) return false;
+  for (std::size_t i = 0; i < errors && i < elements.size(); ++i) {
+    const FaultElement& e = elements[i];
+    const int last = std::max({e.first_line, e.last_line, found[i].line.value_or(0)});
+    if (e.file != w.file || w.line < e.first_line || w.line > last) continue;
+    const Diagnostic cause = diagnose_warning(w, texts);
+    found[i].notes.insert(found[i].notes.begin(), DiagnosticNote{cause.file, cause.line, "caused by " + cause.message});
+    return true;
+  }
+  return false;
+}
+
+/// Errors and warnings together, by file (line file first), line and column;
+/// what belongs to no line last, in the order found.
+void in_file_order(std::vector<Diagnostic>& all, const DescriptionTexts& texts) {
+  auto rank = [&](const Diagnostic& d) {
+    if (!d.file) return 2;
+    return *d.file == texts.line_file ? 0 : 1;
+  };
+  auto place = [&](const Diagnostic& d) {
+    return std::tuple(!d.line.has_value(), rank(d), d.line.value_or(0), d.column.value_or(0));
+  };
+  std::stable_sort(all.begin(), all.end(), [&](const Diagnostic& a, const Diagnostic& b) { return place(a) < place(b); });
+}
+
 }  // namespace
 
 bool leave_out(std::string& text, int first, int last) {
@@ -113,6 +142,7 @@ CheckResult check_scenario(const CheckRequest& request) {
   std::vector<std::pair<DescriptionFile, int>> left_out;
   std::set<FaultKey> seen;
   std::vector<Diagnostic>& found = result.report.diagnostics;
+  std::vector<FaultElement> elements;  ///< the element of each error found, in order
 
   // Reports the fault of one build and leaves its element out; true when the check ends.
   auto step = [&](const Build& b) {
@@ -129,8 +159,9 @@ CheckResult check_scenario(const CheckRequest& request) {
     const FaultElement element = b.stamp_fault ? analyse_stamp_fault(b.model, &b.provenance).element
                                                : analyse_fault(b.model, &b.provenance).element;
     if (!seen.insert(key_of(d, element)).second) return true;
-    if (!left_out.empty()) d.notes.push_back({{}, {}, "found after leaving out " + left_out_words(left_out)});
+    if (!left_out.empty()) d.notes.push_back({{}, {}, "found after leaving out " + left_out_words(left_out), true});
     found.push_back(std::move(d));
+    elements.push_back(element);
     ++result.report.errors;
 
     result.nothing_further = nothing_further(b, element);
@@ -164,11 +195,21 @@ CheckResult check_scenario(const CheckRequest& request) {
     if (stop) break;
   }
 
+  const std::size_t errors_found = found.size();
   for (const Warning& w : merged(std::move(warnings))) {
-    if (result.report.warnings >= request.max_faults) break;
-    found.push_back(diagnose_warning(w, texts));
-    ++result.report.warnings;
+    if (explains_an_error(w, texts, elements, found, errors_found)) continue;
+    Diagnostic d = diagnose_warning(w, texts);
+    // What never reaches the simulator is an error of the check.
+    if (d.loses_content) {
+      d.severity = Severity::kError;
+      ++result.report.errors;
+    } else {
+      if (result.report.warnings >= request.max_faults) continue;
+      ++result.report.warnings;
+    }
+    found.push_back(std::move(d));
   }
+  in_file_order(found, texts);
   return result;
 }
 

@@ -105,6 +105,30 @@ void finish(CompileResult& r, const CompileRequest& request, const DescriptionTe
   }
 }
 
+/// The warnings of a build held in memory that lose content, as errors; the
+/// files of such a build are never written under --strict.
+std::vector<Diagnostic> lost_content(const ScenarioIdentity& identity, const DescriptionTexts& texts) {
+  ScenarioModel model;
+  model.identity = identity;
+  Warnings warnings;
+  MemoryFolder folder = descriptions_in_memory(identity, texts.line_text, texts.train_text);
+  try {
+    build_scenario(model, 1, folder, BuildRecord{nullptr, &warnings, false});
+  } catch (const FatalError&) {
+    // the real build reports it
+  }
+  std::vector<Diagnostic> lost;
+  for (const Warning& w : warnings) {
+    Diagnostic d = diagnose_warning(w, texts);
+    if (!d.loses_content) continue;
+    d.severity = Severity::kError;
+    lost.push_back(std::move(d));
+  }
+  return lost;
+}
+
+std::string diagnostics_word(std::size_t n) { return std::to_string(n) + (n == 1 ? " diagnostic" : " diagnostics"); }
+
 }  // namespace
 
 std::string read_input(const std::string& path) {
@@ -165,6 +189,15 @@ CompileResult compile_scenario(const CompileRequest& request) {
       r.message = *swapped;
       r.exit_status = kExitUsage;
       return r;
+    }
+    if (request.strict) {
+      if (std::vector<Diagnostic> lost = lost_content(r.model.identity, texts()); !lost.empty()) {
+        r.message = "nothing written: " + diagnostics_word(lost.size()) +
+                    " above name content that would not reach the simulator (--strict)";
+        r.exit_status = kExitRecorded;
+        r.warnings = std::move(lost);
+        return r;
+      }
     }
     // Working copies: the parsers delete what they read, never the originals.
     MemoryFolder sources = descriptions_in_memory(r.model.identity, line_text, train_text);

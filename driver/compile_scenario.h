@@ -28,6 +28,9 @@ struct CompileRequest {
   /// the simulator would read of it). False: it writes nothing, so that a
   /// faulty build never replaces the files of a good one.
   bool write_faulty = false;
+  /// Content that would not reach the simulator (a line passed over, an
+  /// object a station replaces) is a fault: nothing is written, status 3.
+  bool strict = false;
 };
 
 /// The largest description the build reads (a generous bound: the longest

@@ -195,6 +195,7 @@ struct LanguageServer::State {
     std::string message = shown(d.message);
     Json related = Json::array();
     for (const DiagnosticNote& note : d.notes) {
+      if (note.verbose) continue;  // how the check got here, not what the fault is
       const DescriptionFile noted = a.file_named(note.file);
       if (note.line && noted != DescriptionFile::kNone && !a.path(noted).empty()) {
         related.push_back({{"location", {{"uri", uri_at(a.path(noted))}, {"range", range_json(*note.line - 1, 0, 0)}}},

@@ -128,7 +128,7 @@ PreviewBuild build_preview(const PreviewRequest& request, const DescriptionPair&
       {"diagnostics", diagnostics},
       {"errors", b.errors},
       {"warnings", b.warnings},
-      {"output", write_outputs(request, c.model, b.errors == 0)},
+      {"output", write_outputs(request, c.model, recorded_errors(c.report) == 0)},
       {"stations", std::move(stations)},
       {"texts",
        {{"line", description_lines_json(sources.line_text)}, {"train", description_lines_json(sources.train_text)}}},

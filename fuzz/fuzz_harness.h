@@ -251,12 +251,18 @@ inline void check_pair(Faults& f, std::string_view line, std::string_view train,
                std::to_string(d.end_column.value_or(0)) + " of a line of " + std::to_string(width));
   }
   expect(f, errors == r.report.errors && warnings == r.report.warnings, "the counts do not match the diagnostics");
+  // Besides the faults the build records, the check counts content that never
+  // reaches the simulator as errors; the diagnostics come in file order.
   const int first_code = fatal ? *fatal : compiled.error_code;
+  const auto recorded = [&](const Diagnostic& d) { return d.severity == Severity::kError && !d.loses_content; };
   if (first_code == 0) {
-    expect(f, r.report.errors == 0, "check finds an error in a clean pair");
+    expect(f, std::none_of(r.report.diagnostics.begin(), r.report.diagnostics.end(), recorded),
+           "check finds an error in a clean pair");
   } else {
-    expect(f, r.report.errors >= 1 && r.report.diagnostics.front().code == std::to_string(first_code),
-           "the first fault of the check is not the compile step's " + std::to_string(first_code));
+    expect(f,
+           std::any_of(r.report.diagnostics.begin(), r.report.diagnostics.end(),
+                       [&](const Diagnostic& d) { return recorded(d) && d.code == std::to_string(first_code); }),
+           "the check does not report the compile step's fault " + std::to_string(first_code));
   }
   expect(f, r.model.track == compiled.track && r.model.header == compiled.header,
          "the check's first build differs from the compile step");

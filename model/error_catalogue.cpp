@@ -84,6 +84,7 @@ constexpr std::array<std::string_view, kHighestWarning + 1> kWarnings = {
     "curve keyword not curvasN or curvadN",
     "slowdown value outside its range",
     "profile or point value changed when stored",
+    "nothing of the train description read",
 };
 
 const Entry* find(int code) {

@@ -54,6 +54,10 @@ enum FaultCause : int {
   kCauseNoSlowdownEnd = 2,     ///< 13
   kCauseTooManySpans = 1,      ///< 31
   kCauseSpanBeyondTrack = 2,   ///< 31
+  kCauseNotANumber = 1,        ///< 25: a number field holds something else
+  kCauseValueOutOfRange = 2,   ///< 25: a value outside what its field or the model keeps
+  kCauseNoMoreFields = 3,      ///< 25: a value wanted after the end of the file
+  kCauseTextTooLong = 4,       ///< 25: a name or board text too long to store
 };
 
 /// One-line meaning of a code, in English, for diagnostics; empty for an unknown code.
@@ -85,8 +89,9 @@ enum WarningCode : int {
   kWarnCurveKeyword = 14,
   kWarnSlowdownValue = 15,
   kWarnProfileValue = 16,
+  kWarnNothingRead = 17,
 };
-inline constexpr int kHighestWarning = kWarnProfileValue;
+inline constexpr int kHighestWarning = kWarnNothingRead;
 
 /// One-line meaning of warning Wn; empty for an unknown number.
 std::string_view warning_meaning(int number);

@@ -54,6 +54,7 @@ struct FaultSource {
   int end_column = 0;      ///< one past the last character of that field
   int cause = 0;           ///< for a code with several causes, which one (see error_cause_meaning); 0: not told
   std::int64_t cell = -1;  ///< the track cell at fault (a taken cell), -1 when none
+  int value = 0;           ///< which value of its keyword line is at fault (1-based); 0: the keyword, or not known
   FaultElement element;
 };
 

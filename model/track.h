@@ -75,5 +75,7 @@ inline int gradient_of(int stored) { return stored - kGradientOffset; }
 inline std::int64_t stored_speed(std::int64_t kmh) { return r(static_cast<double>(kmh) / kSpeedStep); }
 /// Speed in km/h of a stored speed step.
 inline int speed_of(int stored) { return stored * kSpeedStep; }
+/// The fastest speed limit a cell holds: its byte keeps speed / 5.
+inline constexpr std::int32_t kFastestSpeed = 255 * kSpeedStep;
 
 }  // namespace sb

@@ -117,8 +117,9 @@ const MultiCase kMultiCases[] = {
      kTrainHead + joined({"segnale,    1050,   1, 5, 1,  0, 0,    0,  0,0,0",  // 4: ten values
                           "segnale,    2050,   1, 5, 1,  0, 0,    0,  0,0,0, 0",
                           "segnale,    2060,   1, 5, 1,  0, 0,    0,  0,0,0, 0", "[fine]"}),
-     // The keyword of line 5 is read as the tempo of line 4; line 4 is left out and line 5 read again.
-     {{"train", 5, 1, "25"}, {"train", 6, 13, "16"}}},
+     // The keyword of line 5 is read as the tempo of line 4, which is named at its own keyword; line 4
+     // is left out and line 5 read again.
+     {{"train", 4, 1, "25"}, {"train", 6, 13, "16"}}},
     {"PostPassAndStamp",
      kGeneral + "[fine]\r\n",
      kTrainHead + joined({"rallentamento,   5000,   120,  500,  0,  0,  0", "abbattimento,  4800,  0",
@@ -196,9 +197,12 @@ TEST(Check, NamesTheOccupantOfATakenCellWithItsLine) {
 TEST(Check, AValueTakenFromTheNextLineNamesTheShortLine) {
   const CheckResult r = check(kMultiCases[3].line, kMultiCases[3].train);
   const Diagnostic& d = r.report.diagnostics.at(0);
+  EXPECT_EQ(d.line, 4);
+  EXPECT_EQ(d.column, 1);
+  EXPECT_EQ(d.message, "segnale takes 11 values; this line has 10");
   ASSERT_FALSE(d.notes.empty());
-  EXPECT_EQ(d.notes[0].line, 4);
-  EXPECT_EQ(d.notes[0].message, "this field is read as value 11 of the 'segnale' line 4, which holds too few values");
+  EXPECT_EQ(d.notes[0].line, 5);  // the line whose first field was taken
+  EXPECT_EQ(d.notes[0].message, "so the first field of line 5 was read as its value 11");
 }
 
 TEST(Check, APositionBeyondTheTrackInTheLineFileIsReportedOnce) {

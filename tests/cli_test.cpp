@@ -340,7 +340,7 @@ TEST_P(CliFaults, StatusJsonAndDiagnostic) {
     if (!prefix.empty()) prefix += " ";
     prefix += "error " + std::to_string(c.code) + ": ";
     EXPECT_EQ(first.rfind(prefix, 0), 0u) << first << "\nexpected to start with: " << prefix;
-    const std::string anchor = " [docs/errors.md#error-" + std::to_string(c.code) + "]";
+    const std::string anchor = " [scenario_builder explain " + std::to_string(c.code) + "]";
     EXPECT_TRUE(first.ends_with(anchor)) << first;
     EXPECT_EQ(j["message"], first);
     const bool shows_position = first.find("(position ") != std::string::npos;

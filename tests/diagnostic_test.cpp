@@ -41,7 +41,7 @@ std::vector<std::string> lines(const std::string& text) {
 TEST(Diagnostic, HeadlineHasAsMuchOfThePlaceAsIsKnown) {
   Diagnostic d = at("x", 3, 5);
   EXPECT_EQ(diagnostic_headline(d),
-            "Prova_42-.txt:7:3: error 16: signal on an occupied cell (position 1050 m) [docs/errors.md#error-16]");
+            "Prova_42-.txt:7:3: error 16: signal on an occupied cell (position 1050 m) [scenario_builder explain 16]");
   d.column.reset();
   EXPECT_EQ(diagnostic_headline(d).rfind("Prova_42-.txt:7: error 16: ", 0), 0u);
   d.line.reset();
@@ -51,7 +51,7 @@ TEST(Diagnostic, HeadlineHasAsMuchOfThePlaceAsIsKnown) {
   d.severity = Severity::kWarning;
   d.code = "W3";
   EXPECT_EQ(diagnostic_headline(d).rfind("warning W3: ", 0), 0u);
-  EXPECT_TRUE(diagnostic_headline(d).ends_with(" [docs/errors.md#warning-w3]"));
+  EXPECT_TRUE(diagnostic_headline(d).ends_with(" [scenario_builder explain W3]"));
 }
 
 TEST(Diagnostic, CaretUnderlinesTheFieldAndKeepsTheTabsBeforeIt) {
@@ -122,7 +122,8 @@ std::vector<std::string> keys(const json& object) {
 }
 
 const std::vector<std::string> kDiagnosticKeys = {"file", "line",    "column",     "end_column", "severity",
-                                                  "code", "message", "position_m", "notes",      "help"};
+                                                  "code", "message", "position_m", "notes",      "help",
+                                                  "fixes"};
 
 TEST(DiagnosticJson, OneScenarioHasTheDocumentedKeysInOrder) {
   Diagnostic error = at("segnale, 1050", 10, 14);

@@ -178,8 +178,8 @@ bool starts_with_a_meaning(const std::string& message, int code) {
 }
 
 TEST(Guides, DiagnosticsQuotedInTheGuidesUseTheCatalogueMeaningAndLink) {
-  static const std::regex quoted(R"re(error (\d+): (.*) \[docs/errors\.md#error-(\d+)\])re");
-  static const std::regex warned(R"re(warning W(\d+): (.*) \[docs/errors\.md#warning-w(\d+)\])re");
+  static const std::regex quoted(R"re(error (\d+): (.*) \[scenario_builder explain (\d+)\])re");
+  static const std::regex warned(R"re((?:warning|error) W(\d+): (.*) \[scenario_builder explain W(\d+)\])re");
   int found = 0;
   int warnings = 0;
   std::vector<std::filesystem::path> pages = {kSourceDir / "README.md"};
@@ -194,7 +194,10 @@ TEST(Guides, DiagnosticsQuotedInTheGuidesUseTheCatalogueMeaningAndLink) {
         const int code = std::stoi(m[1]);
         EXPECT_EQ(m[3], m[1]) << line;
         EXPECT_FALSE(error_meaning(code).empty()) << line;
-        EXPECT_TRUE(starts_with_a_meaning(m[2].str(), code)) << page.filename() << ": " << line;
+        // A description that could not be read is said in the words of the value at fault.
+        if (code != kRunTimeFailure) {
+          EXPECT_TRUE(starts_with_a_meaning(m[2].str(), code)) << page.filename() << ": " << line;
+        }
       }
       if (std::regex_search(line, m, warned)) {
         ++warnings;

@@ -774,12 +774,16 @@ TEST(LineFaultEffects, GradientOutsideTheFieldFailsWhenStored) {
   }
 }
 
-// The store failure is reported on the line whose point made the store.
+// The store failure is reported at the value that made it, on the point's own
+// line, not on the later line whose read made the store.
 TEST(LineFaultEffects, GradientOutsideTheFieldNamesItsLine) {
   const test::Parsed p = parse_from(kHead + "pendenza, 0, 156\r\npendenza, 100, 0\r\n[fine]\r\n");
   EXPECT_EQ(p.model.error_code, kRunTimeFailure);
   EXPECT_EQ(p.model.fault_source.file, FaultSource::File::kLine);
-  EXPECT_EQ(p.model.fault_source.line, 5);
+  EXPECT_EQ(p.model.fault_source.line, 4);
+  EXPECT_EQ(p.model.fault_source.column, 14);  // "pendenza, 0, 156": the value 156
+  EXPECT_EQ(p.model.fault_source.end_column, 17);
+  EXPECT_EQ(p.model.fault_source.element.first_line, 4);
 }
 
 TEST(LineFaultEffects, EightyOneBoardsFillEntriesEightyToZero) {

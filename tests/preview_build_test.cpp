@@ -140,7 +140,7 @@ TEST(PreviewBuild, ARecordedFaultBecomesOneDiagnosticWithTheKeysOfCheck) {
   std::vector<std::string> keys;
   for (const auto& [key, value] : one.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"file", "line", "column", "end_column", "severity", "code", "message",
-                                            "position_m", "notes", "help"}));
+                                            "position_m", "notes", "help", "fixes"}));
   EXPECT_EQ(one["file"], "Firenze_Bologna_1536-.txt");
   EXPECT_EQ(one["line"], copy);
   // The range is the position field of the copied line, as `check` gives it.

@@ -290,9 +290,10 @@ INSTANTIATE_TEST_SUITE_P(
                  File::kTrain, 4, false},
         StopCase{"negative_8_bit_value", kLineLeaving15, train(stazione(2750, -1, 500)), 25, kLineFaultPosition,
                  File::kTrain, 4, false},
-        // the step of 1278 km/h is stored, and fails, when the next point fills its cells
+        // the step of 1278 km/h is stored, and fails, when the next point fills its cells; the
+        // fault is named at the point that gave it
         StopCase{"speed_step_beyond_255", kLineLeaving15, train("velocita, 100, 1278\r\nvelocita, 200, 100\r\n"), 25,
-                 kLineFaultPosition, File::kTrain, 5, false},
+                 kLineFaultPosition, File::kTrain, 4, false},
         StopCase{"station_time_beyond_32_bits", kLineLeaving15,
                  train("stazione, 2750, 12, 500, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 596524, 0, 0, X\r\n"), 25,
                  kLineFaultPosition, File::kTrain, 4, false},

@@ -93,6 +93,8 @@ const WarningCase kCases[] = {
      train_with(station("7, 0, 0", "CITT\xC0"))},
     {"W11_UndefinedByte", line_with("cartello_indicatore,  1000,  (TESTO\x81)\r\n"), kPlainTrain, 11, "line", 5, 30,
      line_with("cartello_indicatore,  1000,  (TESTO)\r\n"), kPlainTrain},
+    {"W17_NoGeneraleLine", kPlainLine, "generale\r\nvelocita,  0,  100\r\n[fine]\r\n", 17, "train", 1, 1, kPlainLine,
+     "[generale]\r\nvelocita,  0,  100\r\n[fine]\r\n"},
     {"W12_MisspeltKeyword", kPlainLine, train_with("segnalle,  1050,  1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n"), 12, "train", 4,
      1, kPlainLine, train_with("segnale,  1050,  1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n")},
     {"W12_OneValueTooMany", kPlainLine, train_with("velocita,  900,  120,  5\r\n"), 12, "train", 4, 24, kPlainLine,
@@ -151,7 +153,11 @@ TEST_P(WarningCases, RaisedAtItsFieldAndNotByTheNearCase) {
   const std::vector<Diagnostic> found = warnings_of(c.line, c.train, c.number);
   ASSERT_EQ(found.size(), 1u) << c.label;
   const Diagnostic& d = found[0];
-  EXPECT_EQ(d.severity, Severity::kWarning);
+  // Content that never reaches the simulator is an error of the check.
+  const bool lost = c.number == kWarnStationOverwrites || c.number == kWarnNothingRead ||
+                    std::string(c.label) == "W12_MisspeltKeyword";
+  EXPECT_EQ(d.loses_content, lost) << c.label;
+  EXPECT_EQ(d.severity, lost ? Severity::kError : Severity::kWarning) << c.label;
   EXPECT_EQ(d.file, std::string(c.file) == "line" ? "Prova_linea.txt" : "Prova_42-.txt");
   EXPECT_EQ(d.line, c.at_line);
   EXPECT_EQ(d.column, c.column) << diagnostic_headline(d);

@@ -30,9 +30,22 @@ std::string milliseconds(double ms) {
 
 std::string counted(int n, const std::string& what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
-std::string check_report_text(const CheckReport& report, bool colour) {
+int recorded_errors(const CheckReport& report) {
+  int n = 0;
+  for (const Diagnostic& d : report.diagnostics) n += d.severity == Severity::kError && !d.loses_content;
+  return n;
+}
+
+std::string format_reported(const Diagnostic& d, bool colour, bool verbose) {
+  if (verbose) return format_diagnostic(d, colour);
+  Diagnostic shown = d;
+  std::erase_if(shown.notes, [](const DiagnosticNote& n) { return n.verbose; });
+  return format_diagnostic(shown, colour);
+}
+
+std::string check_report_text(const CheckReport& report, bool colour, bool verbose) {
   std::string out;
-  for (const Diagnostic& d : report.diagnostics) out += format_diagnostic(d, colour) + "\n";
+  for (const Diagnostic& d : report.diagnostics) out += format_reported(d, colour, verbose) + "\n";
   return out + counted(report.errors, "error") + ", " + counted(report.warnings, "warning") + "\n";
 }
 
@@ -46,7 +59,7 @@ std::string folder_report_text(const std::vector<ScenarioReport>& scenarios, boo
   int warnings = 0;
   int failures = 0;
   for (const ScenarioReport& s : scenarios) {
-    for (const Diagnostic& d : s.report.diagnostics) out += format_diagnostic(d, colour) + "\n";
+    for (const Diagnostic& d : s.report.diagnostics) out += format_reported(d, colour, false) + "\n";
     if (s.failure) out += *s.failure + "\n\n";
     errors += s.report.errors;
     warnings += s.report.warnings;

@@ -11,7 +11,7 @@
 
 namespace sb {
 
-/// The diagnostics of one scenario: errors in the order found, then warnings.
+/// The diagnostics of one scenario in file order, errors and warnings together.
 struct CheckReport {
   std::vector<Diagnostic> diagnostics;
   int errors = 0;
@@ -32,8 +32,12 @@ struct ScenarioReport {
   std::string withheld;                ///< compile: the line saying a faulty build wrote nothing
 };
 
-/// Every diagnostic in the terminal form, then "N errors, M warnings".
-std::string check_report_text(const CheckReport& report, bool colour = false);
+/// Every diagnostic in the terminal form, then "N errors, M warnings". The
+/// notes of how the check got to a fault are shown only when `verbose`.
+std::string check_report_text(const CheckReport& report, bool colour = false, bool verbose = false);
+
+/// The diagnostic as the terminal shows it: without its verbose notes unless asked.
+std::string format_reported(const Diagnostic& d, bool colour, bool verbose);
 
 /// {"diagnostics": [...], "errors": N, "warnings": M} on one line.
 std::string check_report_json(const CheckReport& report);
@@ -46,6 +50,10 @@ std::string folder_report_text(const std::vector<ScenarioReport>& scenarios, boo
 /// "diagnostics", "errors", "warnings"}], "errors": N, "warnings": M} on one
 /// line; a scenario stopped by a platform failure also has "failure".
 std::string folder_report_json(const std::vector<ScenarioReport>& scenarios);
+
+/// The errors of a report that the build recorded, leaving out the content
+/// it passed over, which the check counts as errors but the files never hold.
+int recorded_errors(const CheckReport& report);
 
 /// "1 error", "2 warnings".
 std::string counted(int n, const std::string& what);

@@ -131,7 +131,8 @@ std::string diagnostic_headline(const Diagnostic& d, bool colour) {
   // characters meant for a terminal.
   std::string out = where.empty() ? "" : paint(kBold, escape_controls(where), colour) + " ";
   out += paint(error ? kRed : kYellow, escape_controls(kind), colour) + " ";
-  return out + escape_controls(d.message) + " [" + code_help_link(d.code) + "]";
+  // The author has the program, not our source tree: point to what explains the code.
+  return out + escape_controls(d.message) + " [scenario_builder explain " + d.code + "]";
 }
 
 std::string format_diagnostic(const Diagnostic& d, bool colour) {

@@ -23,6 +23,20 @@ struct DiagnosticNote {
   std::optional<std::string> file;  ///< the description as the author named it
   std::optional<int> line;
   std::string message;
+  /// How the check got here rather than what the fault is: the terminal shows
+  /// it only when asked to be verbose; the JSON always holds it.
+  bool verbose = false;
+};
+
+/// An edit that certainly fixes a diagnostic, as an editor's quick fix
+/// applies it: the text from `column` to `end_column` of `line` becomes `replacement`.
+struct DiagnosticFix {
+  std::string file;
+  int line = 0;
+  int column = 0;
+  int end_column = 0;
+  std::string replacement;
+  std::string title;  ///< "replace with `stazione`"
 };
 
 /// One fault or warning. Lines and columns count from 1; `end_column` is one
@@ -39,8 +53,12 @@ struct Diagnostic {
   std::string message;  ///< "signal on an occupied cell (position 22650 m)"
   std::optional<std::int32_t> position_m;
   std::vector<DiagnosticNote> notes;
-  std::string help;         ///< the "How to fix" words of docs/errors.md
+  std::string help;         ///< how to fix this case
   std::string source_line;  ///< the line at fault as UTF-8, quoted under the diagnostic; empty: none
+  std::vector<DiagnosticFix> fixes;
+  /// A warning about content that never reaches the simulator (a line passed
+  /// over, an object a station replaced): `check` counts it as an error.
+  bool loses_content = false;
 };
 
 /// The two descriptions a diagnostic points into: the names to show and, to
@@ -67,10 +85,10 @@ Diagnostic diagnose_stamp(int number, const ScenarioModel& model, const Descript
 /// The diagnostic of a warning.
 Diagnostic diagnose_warning(const Warning& warning, const DescriptionTexts& texts);
 
-/// "FILE:LINE:COLUMN: error N: message [docs/errors.md#error-N]": the first
-/// line of a diagnostic in the usual compiler form (as much of the place as is known).
-/// With `colour`, the terminal's colour codes mark the place, the kind and
-/// the code; without, the text is plain.
+/// "FILE:LINE:COLUMN: error N: message [scenario_builder explain N]": the
+/// first line of a diagnostic in the usual compiler form (as much of the place
+/// as is known). With `colour`, the terminal's colour codes mark the place,
+/// the kind and the code; without, the text is plain.
 std::string diagnostic_headline(const Diagnostic& d, bool colour = false);
 
 /// The whole diagnostic for a terminal: the headline, the line quoted with a

@@ -17,6 +17,15 @@ Json diagnostic_json(const Diagnostic& d) {
   for (const DiagnosticNote& n : d.notes) {
     notes.push_back({{"file", or_null(n.file)}, {"line", or_null(n.line)}, {"message", n.message}});
   }
+  Json fixes = Json::array();
+  for (const DiagnosticFix& f : d.fixes) {
+    fixes.push_back({{"file", f.file},
+                     {"line", f.line},
+                     {"column", f.column},
+                     {"end_column", f.end_column},
+                     {"replacement", f.replacement},
+                     {"title", f.title}});
+  }
   return {{"file", or_null(d.file)},
           {"line", or_null(d.line)},
           {"column", or_null(d.column)},
@@ -26,7 +35,8 @@ Json diagnostic_json(const Diagnostic& d) {
           {"message", d.message},
           {"position_m", or_null(d.position_m)},
           {"notes", notes},
-          {"help", d.help}};
+          {"help", d.help},
+          {"fixes", fixes}};
 }
 
 Json check_report_object(const CheckReport& report) {

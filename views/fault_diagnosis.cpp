@@ -9,6 +9,7 @@
 #include "model/error_catalogue.h"
 #include "text/windows1252.h"
 #include "views/diagnostic.h"
+#include "views/fault_wording.h"
 
 namespace sb {
 namespace {
@@ -149,6 +150,9 @@ Diagnostic diagnose(const ScenarioModel& model, const DescriptionTexts& texts, c
   if (model.error_code == kStationsTooClose) {
     if (auto note = previous_station_note(model, provenance, texts)) d.notes.push_back(std::move(*note));
   }
+  if (model.error_code == kRunTimeFailure) word_read_failure(d, src, texts);
+  help_for_cause(d, model.error_code, src.cause);
+  suggest_for_fault(d, model, a.taken_cells.empty() ? -1 : a.taken_cells.front());
   return d;
 }
 
@@ -188,6 +192,7 @@ Diagnostic diagnose_warning(const Warning& w, const DescriptionTexts& texts) {
     }
     d.notes.push_back(note_at(texts, note.file, note.line, std::move(message)));
   }
+  suggest_for_warning(d, w, texts);
   return d;
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli/scenario_names.h"
 #include "platform/exit_status.h"
+#include "platform/program_arguments.h"
 
 namespace sb {
 
@@ -23,7 +24,7 @@ void declare_scenario(Arguments& args, ScenarioArguments& scenario) {
 
 bool names_a_folder(const ScenarioArguments& scenario) {
   std::error_code ignored;
-  return scenario.second.empty() && std::filesystem::is_directory(scenario.first, ignored);
+  return scenario.second.empty() && std::filesystem::is_directory(path_from_utf8(scenario.first), ignored);
 }
 
 int resolve_identity(const ScenarioArguments& scenario, ScenarioIdentity& identity, const std::string& command,

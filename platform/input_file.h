@@ -23,6 +23,9 @@ std::string read_regular_file(const std::filesystem::path& path,
                               std::size_t largest = std::numeric_limits<std::size_t>::max(),
                               std::string_view what = "such a file");
 
+/// True when `path` names a regular file (after links).
+bool is_regular_file_at(const std::filesystem::path& path);
+
 /// True when `a` and `b` are the same file: the same device and inode when
 /// both exist (links included), else the same path once made absolute.
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -63,12 +63,12 @@ TEST(WindowsPaths, BackslashesForwardSlashesAndLongPathsNameTheSameFile) {
   EXPECT_EQ(DiskFolder(path_from_utf8(base + "/a/b")).read("x.dat"), "12345");
   EXPECT_TRUE(same_file(path_from_utf8(base + "\\a\\b\\x.dat"), path_from_utf8(base + "/a/./b/X.DAT")));
 
-  // Deeper than MAX_PATH (260): written and read back whole.
-  fs::path deep = tmp.path();
-  std::wstring deep_text = deep.native();
-  for (int i = 0; deep_text.size() < 300; ++i) deep_text += L"\\" + std::wstring(40, static_cast<wchar_t>(L'a' + i));
-  deep = fs::path(L"\\\\?\\" + deep_text);
-  fs::create_directories(deep);
+  // Deeper than MAX_PATH (260), named the ordinary way: the program reaches it all the same.
+  std::wstring deep = tmp.path().native();
+  for (int i = 0; deep.size() < 300; ++i) {
+    deep += L"\\" + std::wstring(40, static_cast<wchar_t>(L'a' + i));
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr)) << GetLastError();
+  }
   DiskFolder(deep).replace("long.dat", "deep");
   EXPECT_EQ(DiskFolder(deep).read("long.dat"), "deep");
 }

@@ -23,12 +23,13 @@ include(GoogleTest)
 #    POSIX; windows_platform_test checks the Windows side instead;
 #  - contents_plot_test: its SVG parser (tinyxml2) has no Windows build here;
 #  - the tests that start the program through a POSIX shell (cli, check_cli,
-#    decompile_cli, default_build, tutorial): windows_platform_test runs the
-#    .exe under Wine instead;
+#    decompile_cli, default_build, tutorial, docs): windows_platform_test runs
+#    the .exe under Wine instead;
 #  - the browser and Neovim tests drive Linux programs (Chromium, nvim) and
 #    run in the Linux build only.
 message(STATUS "Windows tests: the preview, POSIX-only and shell-driven tests run in the Linux build only")
-add_executable(scenario_tests
+# Built by `make windows-test` only: the release (`make windows`) needs the program alone.
+add_executable(scenario_tests EXCLUDE_FROM_ALL
   layering_test.cpp
   field_reader_test.cpp
   embedded_text_test.cpp
@@ -47,7 +48,6 @@ add_executable(scenario_tests
   binary_files_test.cpp
   binary_decoder_test.cpp
   form1_test.cpp
-  docs_test.cpp
   decompile_property_test.cpp
   decompile_fault_test.cpp
   decompile_elements_test.cpp

@@ -9,11 +9,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/// Bytes waiting in a pipe, or -1 once its writer has gone.
+/// Bytes waiting in a pipe; -1 once its writer has gone, -2 when the pipe
+/// cannot be looked into (a POSIX pipe that Wine hands over).
 long long pipe_bytes(HANDLE h) {
   DWORD available = 0;
-  if (!PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr)) return -1;
-  return available;
+  if (PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr)) return available;
+  return GetLastError() == ERROR_BROKEN_PIPE ? -1 : -2;
 }
 
 InputChunk read_some(HANDLE h, DWORD most) {
@@ -45,7 +46,9 @@ InputChunk read_available(int fd, std::optional<std::chrono::milliseconds> timeo
   DWORD pause = 1;
   for (;;) {
     const long long waiting = pipe_bytes(handle);
-    if (waiting < 0) return {InputChunk::Kind::kEnd, {}};
+    if (waiting == -1) return {InputChunk::Kind::kEnd, {}};
+    // Read as it comes: the time limit then holds only between messages.
+    if (waiting == -2) return read_some(handle, kChunk);
     if (waiting > 0) return read_some(handle, static_cast<DWORD>(std::min<long long>(waiting, kChunk)));
     const auto now = Clock::now();
     if (now >= deadline) return {InputChunk::Kind::kTimeout, {}};

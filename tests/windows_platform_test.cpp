@@ -71,6 +71,10 @@ TEST(WindowsPaths, BackslashesForwardSlashesAndLongPathsNameTheSameFile) {
   }
   DiskFolder(deep).replace("long.dat", "deep");
   EXPECT_EQ(DiskFolder(deep).read("long.dat"), "deep");
+  // The standard library cannot remove what lies that deep: taken down here.
+  DeleteFileW((L"\\\\?\\" + deep + L"\\long.dat").c_str());
+  DeleteFileW((L"\\\\?\\" + deep + L"\\.scenario_builder.lock").c_str());
+  for (fs::path at = deep; at != tmp.path(); at = at.parent_path()) RemoveDirectoryW((L"\\\\?\\" + at.native()).c_str());
 }
 
 struct ReservedCase {
@@ -237,6 +241,50 @@ TEST(WindowsProgram, TheDefaultBuildWritesTheSixFilesByteForByteBesideTheExe) {
               false)
         << name;
   }
+}
+
+TEST(WindowsProgram, CtrlBreakEndsTheRunThroughItsConsoleHandlerWithStatus130) {
+  // The child shares a console with this process, in a process group of its own.
+  AllocConsole();
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE in_read = nullptr;
+  HANDLE in_write = nullptr;
+  HANDLE out_read = nullptr;
+  HANDLE out_write = nullptr;
+  ASSERT_TRUE(CreatePipe(&in_read, &in_write, &inherit, 0));
+  ASSERT_TRUE(CreatePipe(&out_read, &out_write, &inherit, 0));
+  SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in_read;
+  startup.hStdOutput = out_write;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  const fs::path exe = SB_EXECUTABLE;
+  std::wstring command = L"\"" + exe.wstring() + L"\" lsp";
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(exe.wstring().c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
+                             nullptr, nullptr, &startup, &process));
+  CloseHandle(in_read);
+  CloseHandle(out_write);
+  // Its first answer shows that it runs, its handler set; then it waits for more.
+  const std::string hello = frame(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(in_write, hello.data(), static_cast<DWORD>(hello.size()), &n, nullptr));
+  char answer[64] = {};
+  ASSERT_TRUE(ReadFile(out_read, answer, sizeof answer - 1, &n, nullptr));
+  EXPECT_EQ(std::string(answer, n).rfind("Content-Length: ", 0), 0u);
+  const bool sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId);
+  DWORD status = STILL_ACTIVE;
+  if (sent && WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &status);
+  if (status == STILL_ACTIVE) TerminateProcess(process.hProcess, 1);
+  CloseHandle(in_write);
+  CloseHandle(out_read);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  if (!sent) GTEST_SKIP() << "this system offers no console to send Ctrl-Break through";
+  EXPECT_EQ(status, 130u);
 }
 
 }  // namespace

@@ -177,6 +177,10 @@ int PendingFile::put_in_place(const RenameFunction& rename) {
 }
 
 Backup::Backup(const std::filesystem::path& file) : file_(file) {
+  // A file another program holds cannot be replaced, so it needs no way
+  // back; and a second name of it could not be deleted until that program
+  // lets go, which would leave it behind.
+  if (held_open(win32::system_path(file))) return;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = temporary_name(file);
     if (CreateHardLinkW(win32::system_path(win32::wide(name)).c_str(), win32::system_path(file).c_str(), nullptr)) {

@@ -20,13 +20,12 @@ add_library(sb_host_headers INTERFACE)
 target_include_directories(sb_host_headers SYSTEM INTERFACE ${SB_HOST_HEADERS})
 add_library(CLI11::CLI11 ALIAS sb_host_headers)
 add_library(nlohmann_json::nlohmann_json ALIAS sb_host_headers)
+add_library(Boost::headers ALIAS sb_host_headers)
 
 # Unicode Win32 calls throughout, no min/max macros, Windows 10 and later.
 add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
 # One .exe with no DLL beside it: the C++ runtime and winpthread linked in.
 add_link_options(-static -static-libgcc -static-libstdc++)
-# The sockets a network server needs on Windows.
-set(SB_WINDOWS_SOCKET_LIBRARIES ws2_32 mswsock)
 
 # The tests run under Wine, in a prefix of this build's own, through a
 # wrapper that CMake uses as the cross-compiling emulator.

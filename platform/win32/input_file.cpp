@@ -50,6 +50,15 @@ std::string_view kind_of_special_file(unsigned mode) {
   return "a special file";
 }
 
+std::optional<std::string> input_problem(const std::filesystem::path& path) {
+  const std::string what = "cannot read '" + path.string() + "': ";
+  if (const std::string fault = windows_name_fault(path.filename().string()); !fault.empty()) return what + fault;
+  const DWORD attributes = GetFileAttributesW(win32::system_path(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return what + win32::system_message(GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return what + "is a directory";
+  return std::nullopt;
+}
+
 std::string read_regular_file(const std::filesystem::path& path, std::size_t largest, std::string_view what) {
   if (const std::string fault = windows_name_fault(path.filename().string()); !fault.empty()) refuse(path, fault);
   const DWORD attributes = GetFileAttributesW(win32::system_path(path).c_str());

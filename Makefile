@@ -2,10 +2,11 @@
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
+WIN_BUILD  ?= build-windows
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup setup-test configure build build-all run test sanitize bench fuzz docs clean
+.PHONY: setup setup-test setup-windows configure build build-all run test sanitize bench fuzz docs clean windows windows-build windows-test
 
 setup:
 	@bash scripts/setup
@@ -29,10 +30,33 @@ run: build
 	@$(BUILD)/scenario_builder; status=$$?; \
 	echo "Files written in $(abspath $(BUILD)) (exit status $$status)"; exit $$status
 
-# Every test, once as built and once under AddressSanitizer and UBSan.
+# Every test, once as built, once under AddressSanitizer and UBSan, and once
+# as the Windows program under Wine.
 test: build-all
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory sanitize
+	@$(MAKE) --no-print-directory windows-test
+
+setup-windows:
+	@bash scripts/setup windows
+
+# The Windows program, cross-compiled with mingw-w64: one static .exe.
+windows-build: setup-windows
+	@cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DSB_BENCH=OFF >/dev/null
+	@cmake --build $(WIN_BUILD) -j $(JOBS) --target scenario_builder
+
+# scenario_builder-VERSION-win64.zip: the .exe, the README, docs/ and the licence.
+windows: windows-build
+	@cd $(WIN_BUILD) && cpack -G ZIP >/dev/null
+	@ls $(WIN_BUILD)/scenario_builder-*-win64.zip
+
+# The Windows tests, cross-built and run under Wine (scripts/wine-tests).
+windows-test: setup-test
+	@cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DSB_BENCH=OFF -DSB_REQUIRE_TESTS=ON >/dev/null
+	@cmake --build $(WIN_BUILD) -j $(JOBS) --target scenario_builder scenario_tests
+	@bash scripts/wine-tests $(WIN_BUILD) -j $(JOBS)
 
 sanitize: setup-test
 	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSB_SANITIZE=ON -DSB_BENCH=OFF -DSB_REQUIRE_TESTS=ON >/dev/null
@@ -81,4 +105,4 @@ docs: build
 	echo "docs: wrote docs/images/firenze_bologna.svg"
 
 clean:
-	@rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	@rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)

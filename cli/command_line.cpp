@@ -15,6 +15,7 @@
 #include "model/scenario_identity.h"
 #include "platform/exit_status.h"
 #include "platform/folder_lock.h"
+#include "platform/program_arguments.h"
 #include "platform/standard_output.h"
 #include "platform/temporaries.h"
 #include "platform/terminal.h"
@@ -25,7 +26,13 @@ namespace sb {
 int run_program(int argc, char** argv) {
   StandardOutput out;
   remove_temporaries_on_signals();
-  const int status = run_command_line(argc, argv, out.stream(), std::cerr);
+  // UTF-8 from here on, on every system.
+  std::vector<std::string> arguments = program_arguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  const int status =
+      run_command_line(static_cast<int>(arguments.size()), pointers.data(), out.stream(), std::cerr);
   return out.finish(std::cerr, status);
 }
 
@@ -97,7 +104,8 @@ class CliArguments : public Arguments {
     app_.add_option(std::string(names), value, std::string(help));
   }
   void option(std::string_view names, std::filesystem::path& value, std::string_view help) override {
-    app_.add_option(std::string(names), value, std::string(help));
+    app_.add_option_function<std::string>(
+        std::string(names), [&value](const std::string& text) { value = path_from_utf8(text); }, std::string(help));
   }
   void option(std::string_view names, int& value, std::string_view help) override {
     app_.add_option(std::string(names), value, std::string(help));

@@ -6,6 +6,7 @@
 #include "cli/scenario_names.h"
 #include "platform/exit_status.h"
 #include "platform/input_file.h"
+#include "platform/program_arguments.h"
 
 namespace sb {
 
@@ -24,12 +25,12 @@ void declare_scenario(Arguments& args, ScenarioArguments& scenario) {
 
 bool names_a_folder(const ScenarioArguments& scenario) {
   std::error_code ignored;
-  return scenario.second.empty() && std::filesystem::is_directory(scenario.first, ignored);
+  return scenario.second.empty() && std::filesystem::is_directory(path_from_utf8(scenario.first), ignored);
 }
 
 std::optional<std::string> unreadable_input(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
-    if (auto problem = input_problem(path)) return problem;
+    if (auto problem = input_problem(path_from_utf8(path))) return problem;
   }
   return std::nullopt;
 }

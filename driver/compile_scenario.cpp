@@ -8,6 +8,7 @@
 #include "model/fatal_error.h"
 #include "platform/exit_status.h"
 #include "platform/input_file.h"
+#include "platform/program_arguments.h"
 
 namespace sb {
 namespace {
@@ -132,11 +133,11 @@ std::string diagnostics_word(std::size_t n) { return std::to_string(n) + (n == 1
 }  // namespace
 
 std::string read_input(const std::string& path) {
-  return read_regular_file(path, kLargestDescription, "the largest description");
+  return read_regular_file(path_from_utf8(path), kLargestDescription, "the largest description");
 }
 
 std::optional<std::string> line_name_from_file(const std::string& path) {
-  const std::string name = std::filesystem::path(path).filename().string();
+  const std::string name = path_from_utf8(path).filename().string();
   const std::string suffix = "_linea.txt";
   if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
     return std::nullopt;
@@ -145,7 +146,7 @@ std::optional<std::string> line_name_from_file(const std::string& path) {
 }
 
 std::optional<std::string> train_number_from_file(const std::string& path) {
-  const std::string name = std::filesystem::path(path).filename().string();
+  const std::string name = path_from_utf8(path).filename().string();
   const std::string suffix = "-.txt";
   if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
     return std::nullopt;
@@ -159,7 +160,7 @@ std::optional<std::string> train_number_from_file(const std::string& path) {
 std::optional<std::string> output_over_input(const CompileRequest& request) {
   for (const std::filesystem::path& output : outputs_of(request)) {
     for (const std::string& input : {request.line_file, request.train_file}) {
-      if (same_file(output, input))
+      if (same_file(output, path_from_utf8(input)))
         return "the output '" + output.string() + "' would replace the input '" + input + "'";
     }
   }

@@ -1,9 +1,11 @@
 #include "driver/lsp_documents.h"
 
 #include <algorithm>
+#include <cctype>
 #include <system_error>
 
 #include "driver/compile_scenario.h"
+#include "platform/program_arguments.h"
 #include "text/windows1252.h"
 
 namespace sb {
@@ -53,6 +55,7 @@ std::optional<fs::path> path_of_uri(std::string_view uri) {
   uri.remove_prefix(kScheme.size());
   const std::size_t slash = uri.find('/');
   if (slash == std::string_view::npos) return std::nullopt;
+  const std::string_view authority = uri.substr(0, slash);
   uri.remove_prefix(slash);  // an authority ("localhost") names this machine
   std::string path;
   for (std::size_t i = 0; i < uri.size(); ++i) {
@@ -64,13 +67,34 @@ std::optional<fs::path> path_of_uri(std::string_view uri) {
     }
   }
   if (path.find('\0') != std::string::npos) return std::nullopt;
-  return fs::path(path).lexically_normal();
+#if defined(_WIN32)
+  // file:///c%3A/Users/... is C:\Users\..., and file://server/share/... a share.
+  if (path.size() >= 3 && path[0] == '/' && std::isalpha(static_cast<unsigned char>(path[1])) && path[2] == ':') {
+    path.erase(0, 1);
+  } else if (!authority.empty() && authority != "localhost") {
+    path = "//" + std::string(authority) + path;
+  }
+#else
+  (void)authority;
+#endif
+  return path_from_utf8(path).lexically_normal();
 }
 
 std::string uri_of_path(const fs::path& path) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string uri = "file://";
-  for (const char ch : path.string()) {
+#if defined(_WIN32)
+  std::string text = path.generic_string();  // UTF-8, with `/`
+  if (text.size() >= 2 && text[1] == ':') text.insert(0, "/");  // a drive: file:///c%3A/...
+  if (text.rfind("//", 0) == 0) {
+    text.erase(0, 2);  // a share: its server is the authority
+    uri += text.substr(0, text.find('/'));
+    text.erase(0, text.find('/') == std::string::npos ? text.size() : text.find('/'));
+  }
+#else
+  const std::string text = path.string();
+#endif
+  for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     if (unreserved(c)) {
       uri.push_back(ch);

@@ -1,9 +1,7 @@
 #include "platform/folder.h"
 
 #include <algorithm>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cerrno>
 
 #include "platform/folder_lock.h"
 #include "platform/input_file.h"
@@ -32,10 +30,10 @@ void put_all_in_place(std::vector<std::unique_ptr<PendingFile>>& pending, const 
     const int error = pending[i]->put_in_place(rename);
     if (error == 0) continue;
     for (std::size_t j = 0; j < i; ++j) {
-      if (!backups[j]) ::unlink(pending[j]->target().file.c_str());
+      if (!backups[j]) delete_file(pending[j]->target().file);
       if (backups[j]) backups[j]->restore();
     }
-    fail_to_write(pending[i]->target().named, std::strerror(error));
+    fail_to_write(pending[i]->target().named, failure_reason(error));
   }
 }
 
@@ -74,8 +72,7 @@ void DiskFolder::lock(const std::function<void()>& waiting) {
 }
 
 bool DiskFolder::exists(const std::string& name) const {
-  struct stat st {};
-  return ::stat(path_of(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return is_regular_file_at(path_of(name));
 }
 
 std::optional<std::string> DiskFolder::read(const std::string& name) const {
@@ -85,8 +82,8 @@ std::optional<std::string> DiskFolder::read(const std::string& name) const {
 
 void DiskFolder::remove(const std::string& name) {
   const auto file = path_of(name);
-  if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
-    throw PlatformFailure("cannot delete '" + file.string() + "': " + std::strerror(errno));
+  if (const int error = delete_file(file); error != 0 && error != ENOENT) {
+    throw PlatformFailure("cannot delete '" + file.string() + "': " + failure_reason(error));
   }
 }
 
@@ -115,7 +112,7 @@ void DiskFolder::replace_from(const std::string& name, const ByteSource& source)
   // The temporary lives in the same folder as its target so that the rename is atomic.
   PendingFile pending(target);
   pending.write(write_, source);
-  if (const int error = pending.put_in_place(rename_); error != 0) fail_to_write(target.named, std::strerror(error));
+  if (const int error = pending.put_in_place(rename_); error != 0) fail_to_write(target.named, failure_reason(error));
 }
 
 void DiskFolder::replace_all(const std::vector<FileWrite>& files) {

@@ -9,7 +9,8 @@
 namespace sb {
 
 /// An exclusive flock(2) on the folder itself (no lock file is left behind),
-/// held while the object lives. Other programs can take the same lock, for
+/// held while the object lives. On Windows: LockFileEx on the hidden file
+/// `.scenario_builder.lock` in the folder, which stays there. Other programs can take the same lock, for
 /// example with flock(1) on the folder. Best effort: a folder that cannot be
 /// opened, or whose file system has no such locks, is simply not locked.
 class FolderLock {
@@ -28,7 +29,8 @@ class FolderLock {
   static bool busy(const std::filesystem::path& folder);
 
  private:
-  int fd_ = -1;
+  int fd_ = -1;  ///< the folder's descriptor, or on Windows the lock file's handle
+  void* handle_ = nullptr;
   bool held_ = false;
 };
 

@@ -24,6 +24,9 @@ std::string read_regular_file(const std::filesystem::path& path,
                               std::size_t largest = std::numeric_limits<std::size_t>::max(),
                               std::string_view what = "such a file");
 
+/// True when `path` names a regular file (after links).
+bool is_regular_file_at(const std::filesystem::path& path);
+
 /// Why `path` could not be read as an input, in the words read_regular_file
 /// would use ("cannot read 'x': No such file or directory", a directory, a
 /// FIFO …), without reading it; nothing when it is a regular file.

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace sb {
 
@@ -31,9 +30,9 @@ struct OutputTarget {
   std::filesystem::path named;  ///< as the caller named it, for messages
   std::filesystem::path file;   ///< what is replaced: `named`, or the file a link there points to
   Kind kind = Kind::kNew;
-  mode_t mode = 0;
-  uid_t owner = 0;
-  gid_t group = 0;
+  unsigned mode = 0;   ///< the system's file mode (POSIX) or attributes (Windows)
+  unsigned owner = 0;
+  unsigned group = 0;
 };
 
 /// Looks at an output path. A directory, a block device or a socket there is
@@ -95,7 +94,14 @@ void remove_stale_temporaries(const std::filesystem::path& folder);
 
 /// The system's write(2), used unless a test gives another.
 long system_write(int fd, const char* data, unsigned long size);
-/// The system's rename(2).
+/// The system's rename(2). On Windows: a replacing move, written through, tried
+/// again for a while when another program has the target open.
 int system_rename(const char* from, const char* to);
+
+/// The reason of a failed write or rename, for a message (the errno's text).
+std::string failure_reason(int error);
+
+/// Deletes a file: 0, or the errno of the failure.
+int delete_file(const std::filesystem::path& file);
 
 }  // namespace sb

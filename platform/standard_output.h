@@ -12,7 +12,9 @@ namespace sb {
 /// the reason of a failed write is kept. When the program was started with
 /// standard input, output or error closed, /dev/null takes the closed
 /// descriptor, so that no file the program opens lands there; writes to a
-/// closed standard output then fail with "Bad file descriptor".
+/// closed standard output then fail with "Bad file descriptor". On Windows
+/// the standard streams are binary (no CR is added) and a console shows
+/// UTF-8 and colour sequences while the object lives.
 class StandardOutput {
  public:
   StandardOutput();
@@ -31,6 +33,7 @@ class StandardOutput {
   class Buffer;
   std::unique_ptr<Buffer> buffer_;
   std::unique_ptr<std::ostream> stream_;
+  unsigned console_code_page_ = 0;  ///< Windows: the console's code page before, to give back
 };
 
 /// True when `path` is the file, pipe or terminal that standard output is.

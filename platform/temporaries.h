@@ -42,7 +42,9 @@ class SignalsHeld {
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 
  private:
+#if !defined(_WIN32)
   sigset_t saved_;  ///< the mask before
+#endif
 };
 
 }  // namespace sb

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "compiler/compile_step.h"
@@ -74,8 +75,17 @@ inline constexpr const char* kPlainTrain =
 class TempDir {
  public:
   TempDir() {
+#if defined(_WIN32)
+    // No mkdtemp there: a random name, made until one is new.
+    std::random_device random;
+    std::error_code error;
+    do {
+      path_ = std::filesystem::temp_directory_path() / ("sb-test-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path_, error) && !error);
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "sb-test-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
+#endif
   }
   ~TempDir() {
     std::error_code ignored;

@@ -78,6 +78,10 @@ long system_write(int fd, const char* data, unsigned long size) { return static_
 
 int system_rename(const char* from, const char* to) { return std::rename(from, to); }
 
+std::string failure_reason(int error) { return std::strerror(error); }
+
+int delete_file(const std::filesystem::path& file) { return ::unlink(file.c_str()) == 0 ? 0 : errno; }
+
 void fail_to_write(const std::filesystem::path& path, const std::string& reason) {
   throw PlatformFailure("cannot write '" + path.string() + "': " + reason);
 }

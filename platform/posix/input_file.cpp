@@ -95,6 +95,11 @@ std::string read_regular_file(const std::filesystem::path& path, std::size_t lar
   return bytes;
 }
 
+bool is_regular_file_at(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
   struct stat sa {};
   struct stat sb {};

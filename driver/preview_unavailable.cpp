@@ -1,0 +1,15 @@
+// The preview command of a build made without the preview server (the
+// Windows build, until its server library is part of it).
+#include <ostream>
+
+#include "driver/preview_session.h"
+#include "platform/exit_status.h"
+
+namespace sb {
+
+int run_preview(const PreviewOptions&, std::ostream&, std::ostream& err) {
+  err << "scenario_builder preview: this build of the program has no preview server\n";
+  return kExitFatal;
+}
+
+}  // namespace sb

@@ -1,0 +1,76 @@
+# The tests of the Windows program: cross-built with it and run under Wine
+# (CMake runs them through CMAKE_CROSSCOMPILING_EMULATOR, which `make test`
+# points at a wineserver kept alive for the whole run).
+#
+# GoogleTest is built for the target from Debian's sources.
+set(SB_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, built for the target")
+if(NOT EXISTS ${SB_GOOGLETEST_SOURCE}/CMakeLists.txt)
+  if(SB_REQUIRE_TESTS)
+    message(FATAL_ERROR "The Windows tests need GoogleTest's sources: run scripts/setup windows")
+  endif()
+  message(STATUS "Windows tests left out: GoogleTest's sources are missing")
+  return()
+endif()
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${SB_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(GoogleTest)
+
+# Not built for Windows, and why:
+#  - the preview (preview_build, preview_server, preview_cli, file_watcher):
+#    this build has no preview server yet (SB_PREVIEW);
+#  - folder_test: FIFOs, devices, modes, owners, hard links and signals of
+#    POSIX; windows_platform_test checks the Windows side instead;
+#  - contents_plot_test: its SVG parser (tinyxml2) has no Windows build here;
+#  - the tests that start the program through a POSIX shell (cli, check_cli,
+#    decompile_cli, default_build, tutorial, docs): windows_platform_test runs
+#    the .exe under Wine instead;
+#  - the browser and Neovim tests drive Linux programs (Chromium, nvim) and
+#    run in the Linux build only.
+message(STATUS "Windows tests: the preview, POSIX-only and shell-driven tests run in the Linux build only")
+# Built by `make windows-test` only: the release (`make windows`) needs the program alone.
+add_executable(scenario_tests EXCLUDE_FROM_ALL
+  layering_test.cpp
+  field_reader_test.cpp
+  embedded_text_test.cpp
+  route_plan_test.cpp
+  line_placements_test.cpp
+  placement_test.cpp
+  line_parser_test.cpp
+  train_parser_test.cpp
+  post_pass_test.cpp
+  competition_codes_test.cpp
+  compile_step_test.cpp
+  provenance_test.cpp
+  check_test.cpp
+  warnings_test.cpp
+  diagnostic_test.cpp
+  binary_files_test.cpp
+  binary_decoder_test.cpp
+  form1_test.cpp
+  decompile_property_test.cpp
+  decompile_fault_test.cpp
+  decompile_elements_test.cpp
+  decompile_embedded_test.cpp
+  decompile_refusal_test.cpp
+  decompile_profile_points_test.cpp
+  decompile_fuzz_input_test.cpp
+  scenario_diff_test.cpp
+  fuzz_regression_test.cpp
+  lsp_protocol_test.cpp
+  editor_views_test.cpp
+  windows_names_test.cpp
+  windows_platform_test.cpp
+  ${PROJECT_SOURCE_DIR}/bench/large_scenario.cpp)
+target_link_libraries(scenario_tests PRIVATE scenario_core nlohmann_json::nlohmann_json gtest gtest_main
+  Threads::Threads)
+# The sources and the program are read through Wine's drive Z:, which is the
+# build machine's root.
+target_compile_definitions(scenario_tests PRIVATE
+  SB_VERSION="${PROJECT_VERSION}"
+  SB_EXECUTABLE="Z:$<TARGET_FILE:scenario_builder>"
+  SB_SOURCE_DIR="Z:${PROJECT_SOURCE_DIR}"
+  SB_EXPECTED_BUILD="Z:${PROJECT_SOURCE_DIR}/tests/data/expected-build.txt")
+add_dependencies(scenario_tests scenario_builder)
+# Listed when the tests run, under the wineserver that `make test` keeps alive.
+gtest_discover_tests(scenario_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX "windows/")

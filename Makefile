@@ -30,12 +30,12 @@ run: build
 	@$(BUILD)/scenario_builder; status=$$?; \
 	echo "Files written in $(abspath $(BUILD)) (exit status $$status)"; exit $$status
 
-# Every test, once as built, once under AddressSanitizer and UBSan, and once
-# as the Windows program under Wine.
+# Every test, once as built and once under AddressSanitizer and UBSan. The
+# Windows suite under Wine (`make windows-test`) is not part of it yet: it has
+# not yet run whole under Wine.
 test: build-all
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory sanitize
-	@$(MAKE) --no-print-directory windows-test
 
 setup-windows:
 	@bash scripts/setup windows

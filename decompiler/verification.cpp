@@ -140,12 +140,13 @@ std::optional<std::string> compare_grid(const Grid& expected, const Grid& got) {
     return "the texts give a route plan of " + std::to_string(got.points()) + " points, not " +
            std::to_string(expected.points());
   }
+  if (expected.x == got.x && expected.y == got.y) return std::nullopt;  // the same bytes
   for (std::size_t i = 0; i < expected.points(); ++i) {
     for (const auto& [name, e, g] :
-         {std::tuple{"x", &expected.x[i], &got.x[i]}, std::tuple{"y", &expected.y[i], &got.y[i]}}) {
-      if (same_value(*e, *g)) continue;
+         {std::tuple{"x", expected.x[i], got.x[i]}, std::tuple{"y", expected.y[i], got.y[i]}}) {
+      if (same_value(e, g)) continue;
       return "line image point " + std::to_string(i) + " (route plan, " + name + ") differs: expected " +
-             value_shown(*e) + ", the texts give " + value_shown(*g);
+             value_shown(e) + ", the texts give " + value_shown(g);
     }
   }
   return std::nullopt;

@@ -48,7 +48,7 @@ std::size_t count_values(std::string_view bytes, const std::string& file) {
 void read_y_values(ByteReader& in, Grid& grid) {
   for (std::size_t i = 0; i < grid.points(); ++i) {
     const std::size_t at = in.offset();
-    grid.y[i] = read_value(in);
+    grid.y.push_back(read_value(in));
     const ValueKind x = grid.x[i].kind;
     const ValueKind y = grid.y[i].kind;
     if (x != y) in.fail(at, "y of point " + std::to_string(i) + " to be " + kind_name(x) + " like its x", kind_name(y));
@@ -126,9 +126,8 @@ Grid decode_line_image(std::string_view bytes, const std::string& file_name) {
     in.fail(bytes.size(), "an even number of tagged values (all x values, then all y values)", std::to_string(count));
   }
   Grid grid;
-  grid.x.resize(count / 2);
-  grid.y.resize(count / 2);
-  for (GridValue& x : grid.x) x = read_value(in);
+  for (GridHalf* half : {&grid.x, &grid.y}) half->reserve(count / 2);
+  for (std::size_t i = 0; i < count / 2; ++i) grid.x.push_back(read_value(in));
   read_y_values(in, grid);
   return grid;
 }

@@ -147,7 +147,7 @@ ScenarioFiles hostile(test::Random& rnd) {
   const std::vector<double> values = {
       0.0, 1.0, -0.0, 1e300, -7.5, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
   const auto points = static_cast<std::size_t>(rnd.between(0, 60));
-  for (std::vector<GridValue>* half : {&f.grid.x, &f.grid.y}) {
+  for (GridHalf* half : {&f.grid.x, &f.grid.y}) {
     for (std::size_t i = 0; i < points; ++i) {
       const ValueKind kind = rnd.pick(std::vector<ValueKind>{ValueKind::kEmpty, ValueKind::kWhole, ValueKind::kReal});
       half->push_back({kind, rnd.pick(values)});

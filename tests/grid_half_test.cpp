@@ -147,7 +147,10 @@ TEST(GridHalf, EqualMeansTheSameFileBytesWhereverTheEmptyOnesAreHeld) {
   GridHalf counted;
   counted.assign(6, GridValue{});
   counted.set(0, real(1.0));
-  GridHalf stored{real(1.0), {}, {}, {}, {}, {}};
+  // Emptied again after a later point was set: the empty values are now stored.
+  GridHalf stored = counted;
+  stored.set(5, whole(4));
+  stored.set(5, GridValue{});
   EXPECT_GT(stored.stored_bytes().size(), counted.stored_bytes().size());
   EXPECT_TRUE(counted == stored);
   EXPECT_TRUE(stored == counted);

@@ -67,7 +67,7 @@ TEST(ScenarioDiff, ACellThatNoElementShowsIsNamedByItsFields) {
 TEST(ScenarioDiff, AGridThatNoCurvesDrawIsNamedAtItsFirstDifferingPoint) {
   const ScenarioFiles a = decoded(embedded());
   ScenarioFiles b = a;
-  b.grid.y[5000].value += 0.25;
+  b.grid.y.set(5000, {b.grid.y[5000].kind, b.grid.y[5000].value + 0.25});
   const auto differences = compare_scenarios(a, b);
   ASSERT_EQ(differences.size(), 1u) << ::testing::PrintToString(texts(differences));
   EXPECT_EQ(differences[0].element, "route plan");

@@ -66,6 +66,7 @@ sanitize: setup-test
 bench: build-all
 	@$(BUILD)/bench/scenario_bench
 	@bash bench/process_cost.sh $(BUILD)/scenario_builder
+	@bash bench/speed_ratios.sh $(BUILD)
 
 # Each fuzz target for FUZZ_SECONDS on a working corpus in the build folder,
 # seeded from fuzz/corpus and the kept crash inputs of fuzz/regressions.

@@ -38,19 +38,7 @@ sb::CheckRequest embedded_request() {
 
 /// The largest scenario with ten faults of seven kinds, spread over both files.
 sb::CheckRequest largest_with_ten_faults() {
-  sb::bench::GeneratedScenario s = sb::bench::largest_scenario();
-  insert_before(s.line, "[indicazioni]",
-                "indicatori_vmax,  201000,  110,  115,  120,  0,  ,  ,  ,  0\r\n"    // 21: on a board
-                "indicatori_vmax,  601010,  110,  115,  120,  0,  ,  ,  ,  0\r\n");  // 21
-  insert_before(s.train, "[codici]",
-                "segnale,  12350,   1, 4, 1,  0, 0,    1,  1,0,0, 0\r\n"                       // 16: on a signal
-                "segnale,  502350,   1, 4, 1,  0, 0,    1,  1,0,0, 0\r\n"                      // 16
-                "segnale,  902360,   1, 4, 1,  0, 0,    1,  1,0,0, 0\r\n"                      // 16
-                "abbattimento,  400000,  x\r\n"                                                // 25: not a number
-                "abbattimento,  707400,  5\r\n"                                                // 7: on a signal's cell
-                "stazione,  990025, 12,  500,  0, 0, 1,  1,1,0,  4,1,1,  0,   0, 0, 0, X\r\n"  // 8
-                "rallentamento,  2350,    30, 1000, 0,  0,  0\r\n"                             // 18: on a signal
-                "segnale,  100,   1, 4, 1,  0, 0,    1,  1,0,0, 0\r\n");  // 29: too close to the start
+  const sb::bench::GeneratedScenario s = sb::bench::largest_scenario_with_ten_faults();
   const sb::ScenarioIdentity id{"Grande", "9000"};
   return {id, s.line, s.train, id.line_description_file(), id.train_description_file(), sb::kDefaultMaxFaults};
 }

@@ -34,7 +34,7 @@ void BM_DecodeLargestScenario(benchmark::State& state) {
     sb::Grid grid = sb::decode_line_image(f.line_image, "line image");
     sb::ScenarioHeader header = sb::decode_profile(f.profile, "profile");
     std::vector<sb::TrackCell> track = sb::decode_track(f.track, "track");
-    benchmark::DoNotOptimize(grid.x.data());
+    benchmark::DoNotOptimize(grid.x.stored_bytes().data());
     benchmark::DoNotOptimize(track.data());
     benchmark::DoNotOptimize(header[85].word1);
   }

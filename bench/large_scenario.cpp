@@ -1,5 +1,6 @@
 #include "large_scenario.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace sb::bench {
@@ -55,8 +56,32 @@ std::string train_text() {
   return t + "[codici]\r\n[fine]\r\n";
 }
 
+/// Inserts `added` before the line holding `anchor`.
+void insert_before(std::string& text, const std::string& anchor, const std::string& added) {
+  const auto at = text.find(anchor);
+  if (at == std::string::npos) std::abort();
+  text.insert(text.rfind('\n', at) + 1, added);
+}
+
 }  // namespace
 
 GeneratedScenario largest_scenario() { return {line_text(), train_text()}; }
+
+GeneratedScenario largest_scenario_with_ten_faults() {
+  GeneratedScenario s = largest_scenario();
+  insert_before(s.line, "[indicazioni]",
+                "indicatori_vmax,  201000,  110,  115,  120,  0,  ,  ,  ,  0\r\n"    // 21: on a board
+                "indicatori_vmax,  601010,  110,  115,  120,  0,  ,  ,  ,  0\r\n");  // 21
+  insert_before(s.train, "[codici]",
+                "segnale,  12350,   1, 4, 1,  0, 0,    1,  1,0,0, 0\r\n"                       // 16: on a signal
+                "segnale,  502350,   1, 4, 1,  0, 0,    1,  1,0,0, 0\r\n"                      // 16
+                "segnale,  902360,   1, 4, 1,  0, 0,    1,  1,0,0, 0\r\n"                      // 16
+                "abbattimento,  400000,  x\r\n"                                                // 25: not a number
+                "abbattimento,  707400,  5\r\n"                                                // 7: on a signal's cell
+                "stazione,  990025, 12,  500,  0, 0, 1,  1,1,0,  4,1,1,  0,   0, 0, 0, X\r\n"  // 8
+                "rallentamento,  2350,    30, 1000, 0,  0,  0\r\n"                             // 18: on a signal
+                "segnale,  100,   1, 4, 1,  0, 0,    1,  1,0,0, 0\r\n");  // 29: too close to the start
+  return s;
+}
 
 }  // namespace sb::bench

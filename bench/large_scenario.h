@@ -16,4 +16,7 @@ struct GeneratedScenario {
 /// 20 slowdowns.
 GeneratedScenario largest_scenario();
 
+/// The largest scenario with ten faults of seven kinds, spread over both files.
+GeneratedScenario largest_scenario_with_ten_faults();
+
 }  // namespace sb::bench

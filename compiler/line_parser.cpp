@@ -173,8 +173,13 @@ bool LineParser::line_length() {
   if (provenance_ != nullptr) provenance_->cells.assign(m_.track.size(), {});
   m_.grid = Grid{};
   if (m_.compile_flag != 0 && points_) {
-    m_.grid.x.assign(static_cast<std::size_t>(m_.route_length) + 1, GridValue{});
-    m_.grid.y.assign(static_cast<std::size_t>(m_.route_length) + 1, GridValue{});
+    // Every point starts empty; the plan is drawn in order into room that
+    // the system supplies only as it is written.
+    const auto points = static_cast<std::size_t>(m_.route_length) + 1;
+    for (GridHalf* half : {&m_.grid.x, &m_.grid.y}) {
+      half->assign(points, GridValue{});
+      half->reserve(points);
+    }
   }
   return true;
 }

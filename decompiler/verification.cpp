@@ -1,5 +1,6 @@
 #include "decompiler/verification.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <sstream>
@@ -140,12 +141,13 @@ std::optional<std::string> compare_grid(const Grid& expected, const Grid& got) {
     return "the texts give a route plan of " + std::to_string(got.points()) + " points, not " +
            std::to_string(expected.points());
   }
+  if (expected.x == got.x && expected.y == got.y) return std::nullopt;  // the same bytes
   for (std::size_t i = 0; i < expected.points(); ++i) {
     for (const auto& [name, e, g] :
-         {std::tuple{"x", &expected.x[i], &got.x[i]}, std::tuple{"y", &expected.y[i], &got.y[i]}}) {
-      if (same_value(*e, *g)) continue;
+         {std::tuple{"x", expected.x[i], got.x[i]}, std::tuple{"y", expected.y[i], got.y[i]}}) {
+      if (same_value(e, g)) continue;
       return "line image point " + std::to_string(i) + " (route plan, " + name + ") differs: expected " +
-             value_shown(*e) + ", the texts give " + value_shown(*g);
+             value_shown(e) + ", the texts give " + value_shown(g);
     }
   }
   return std::nullopt;
@@ -158,6 +160,23 @@ std::optional<std::string> compare_bytes(const std::string& name, const std::str
   std::size_t i = 0;
   while (i < expected.size() && i < got.size() && expected[i] == got[i]) ++i;
   return name + " differs at offset " + std::to_string(i);
+}
+
+/// compare_bytes for a line image, read from the grid as it is held rather than
+/// encoded into a copy of some 20 MB.
+std::optional<std::string> compare_line_image(const std::string& name, const Grid& expected, const std::string& got) {
+  std::size_t same = 0;
+  bool parted = false;
+  encode_line_image(expected, [&](std::string_view piece) {
+    if (parted) return;
+    const std::string_view there = std::string_view(got).substr(std::min(same, got.size()), piece.size());
+    std::size_t i = there == piece ? piece.size() : 0;
+    while (i < there.size() && piece[i] == there[i]) ++i;
+    same += i;
+    parted = i < piece.size();
+  });
+  if (!parted && same == got.size()) return std::nullopt;
+  return name + " differs at offset " + std::to_string(same);
 }
 
 }  // namespace
@@ -177,13 +196,17 @@ std::optional<std::string> compare_compiled(const std::string& line_text, const 
   if (auto d = compare_header(expected.header, m.header)) return d;
   if (auto d = compare_grid(expected.grid, m.grid)) return d;
   // The models agree; the bytes must too.
-  const auto file = [&](const std::string& name) { return folder.read(name).value_or(std::string()); };
+  static const std::string kNone;
+  const auto file = [&](const std::string& name) -> const std::string& {
+    const auto it = folder.files().find(name);
+    return it == folder.files().end() ? kNone : it->second;
+  };
   if (auto d = compare_bytes(identity.track_file(), encode_track(expected.track), file(identity.track_file())))
     return d;
   if (auto d = compare_bytes(identity.profile_file(), encode_profile(expected.header), file(identity.profile_file()))) {
     return d;
   }
-  return compare_bytes(identity.line_image_file(), encode_line_image(expected.grid), file(identity.line_image_file()));
+  return compare_line_image(identity.line_image_file(), expected.grid, file(identity.line_image_file()));
 }
 
 }  // namespace sb::decompiler

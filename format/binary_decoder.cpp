@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "format/byte_reader.h"
 
@@ -45,12 +46,13 @@ std::size_t count_values(std::string_view bytes, const std::string& file) {
 }
 
 /// x and y of a point are always set together, so they share one kind.
-void read_y_values(ByteReader& in, Grid& grid) {
-  for (std::size_t i = 0; i < grid.points(); ++i) {
+void read_y_values(ByteReader& in, Grid& grid, const std::vector<ValueKind>& x_kinds) {
+  for (std::size_t i = 0; i < x_kinds.size(); ++i) {
     const std::size_t at = in.offset();
-    grid.y[i] = read_value(in);
-    const ValueKind x = grid.x[i].kind;
-    const ValueKind y = grid.y[i].kind;
+    const GridValue value = read_value(in);
+    grid.y.push_back(value);
+    const ValueKind x = x_kinds[i];
+    const ValueKind y = value.kind;
     if (x != y) in.fail(at, "y of point " + std::to_string(i) + " to be " + kind_name(x) + " like its x", kind_name(y));
   }
 }
@@ -126,10 +128,14 @@ Grid decode_line_image(std::string_view bytes, const std::string& file_name) {
     in.fail(bytes.size(), "an even number of tagged values (all x values, then all y values)", std::to_string(count));
   }
   Grid grid;
-  grid.x.resize(count / 2);
-  grid.y.resize(count / 2);
-  for (GridValue& x : grid.x) x = read_value(in);
-  read_y_values(in, grid);
+  for (GridHalf* half : {&grid.x, &grid.y}) half->reserve(count / 2);
+  std::vector<ValueKind> x_kinds(count / 2);  // kept aside: looking each up again costs a search
+  for (ValueKind& kind : x_kinds) {
+    const GridValue value = read_value(in);
+    grid.x.push_back(value);
+    kind = value.kind;
+  }
+  read_y_values(in, grid, x_kinds);
   return grid;
 }
 

@@ -1,15 +1,11 @@
 #include "format/binary_files.h"
 
+#include <algorithm>
+
 #include "format/byte_writer.h"
 
 namespace sb {
 namespace {
-
-void put_value(ByteWriter& w, const GridValue& v) {
-  w.i16(static_cast<std::int16_t>(v.kind));
-  if (v.kind == ValueKind::kWhole) w.i16(static_cast<std::int16_t>(v.value));
-  if (v.kind == ValueKind::kReal) w.f64(v.value);
-}
 
 void put_entry(ByteWriter& w, const HeaderEntry& e) {
   w.u8(e.byte1);
@@ -44,44 +40,30 @@ void put_cell(ByteWriter& w, const TrackCell& c) {
   w.u8(c.adhesion);
 }
 
-std::size_t value_size(const GridValue& v) {
-  switch (v.kind) {
-    case ValueKind::kWhole: return 4;
-    case ValueKind::kReal: return 10;
-    default: return 2;
+/// The empty values after the last one set: a tag of two zero bytes each.
+void put_empty(const ByteSink& sink, std::size_t count) {
+  static constexpr std::size_t kPiece = 64 * 1024;
+  static const std::string zeros(kPiece, '\0');
+  for (std::size_t left = 2 * count; left > 0;) {
+    const std::size_t n = std::min(left, kPiece);
+    sink(std::string_view(zeros.data(), n));
+    left -= n;
   }
 }
 
 }  // namespace
 
 void encode_line_image(const Grid& grid, const ByteSink& sink) {
-  constexpr std::size_t kPiece = 64 * 1024;
-  constexpr std::size_t kLargestValue = 10;
-  std::string piece(kPiece, '\0');
-  std::size_t used = 0;
-  auto encode_all = [&](const std::vector<GridValue>& values) {
-    for (const GridValue& v : values) {
-      if (kPiece - used < kLargestValue) {
-        sink(std::string_view(piece.data(), used));
-        used = 0;
-      }
-      const std::size_t size = value_size(v);
-      ByteWriter w(piece.data() + used, size);
-      put_value(w, v);
-      used += size;
-    }
-  };
-  encode_all(grid.x);
-  encode_all(grid.y);
-  if (used > 0) sink(std::string_view(piece.data(), used));
+  // The grid already holds the file's bytes: all x values, then all y values.
+  for (const GridHalf* half : {&grid.x, &grid.y}) {
+    if (!half->stored_bytes().empty()) sink(half->stored_bytes());
+    put_empty(sink, half->trailing_empty());
+  }
 }
 
 std::string encode_line_image(const Grid& grid) {
-  std::size_t size = 0;
-  for (const GridValue& v : grid.x) size += value_size(v);
-  for (const GridValue& v : grid.y) size += value_size(v);
   std::string out;
-  out.reserve(size);
+  out.reserve(grid.x.byte_size() + grid.y.byte_size());
   encode_line_image(grid, [&out](std::string_view piece) { out.append(piece); });
   return out;
 }
@@ -106,7 +88,7 @@ void write_binary_files(const ScenarioModel& model, Folder& folder) {
   const ScenarioIdentity& id = model.identity;
   std::vector<FileWrite> files;
   if (model.compile_flag != 0) {
-    // The largest grid is some 20 MB on disk: stream it rather than hold it twice.
+    // The largest grid is some 20 MB on disk, already held as its bytes: written as it is.
     files.push_back({id.line_image_file(), [&model](const ByteSink& sink) { encode_line_image(model.grid, sink); }});
   }
   files.push_back({id.profile_file(), [&model](const ByteSink& sink) { sink(encode_profile(model.header)); }});

@@ -33,12 +33,6 @@ std::string real_text(double v) {
   return std::string(text, result.ptr);
 }
 
-/// Bytes a tagged value takes in the line image file.
-std::size_t stored_size(const GridValue& v) {
-  if (v.kind == ValueKind::kReal) return 10;
-  return v.kind == ValueKind::kWhole ? 4 : 2;
-}
-
 }  // namespace
 
 std::string_view kind_name(FileKind kind) {
@@ -92,14 +86,14 @@ void check_route_coordinates(const Grid& grid, const std::string& file_name) {
   std::size_t offset = 0;
   for (const auto& [half, axis] : {std::pair{&grid.x, 'x'}, std::pair{&grid.y, 'y'}}) {
     for (std::size_t i = 0; i < half->size(); ++i) {
-      const GridValue& v = (*half)[i];
+      const GridValue v = (*half)[i];
       if (v.kind == ValueKind::kReal && !is_route_coordinate(v.value)) {
         throw DecodeError(file_name, offset + 2,
                           "a coordinate within " + std::to_string(static_cast<long long>(kFarthestCoordinate)) +
                               " m of the start (" + axis + " of point " + std::to_string(i) + ")",
                           real_text(v.value));
       }
-      offset += stored_size(v);
+      offset += stored_size(v.kind);
     }
   }
 }

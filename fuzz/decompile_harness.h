@@ -110,7 +110,7 @@ inline void check_comparison(const ScenarioFiles& files, Faults& f) {
   const sb::ScenarioFiles& embedded = embedded_files();
   try {
     const std::vector<ScenarioDifference> differences = compare_scenarios(embedded, decoded);
-    const auto same_values = [](const std::vector<GridValue>& a, const std::vector<GridValue>& b) {
+    const auto same_values = [](const GridHalf& a, const GridHalf& b) {
       return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const GridValue& x, const GridValue& y) {
         return x.kind == y.kind && std::memcmp(&x.value, &y.value, sizeof x.value) == 0;
       });

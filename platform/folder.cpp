@@ -146,4 +146,23 @@ void MemoryFolder::replace(const std::string& name, std::string_view bytes) {
   write_order_.push_back(name);
 }
 
+void MemoryFolder::replace_all(const std::vector<FileWrite>& files) {
+  // All made before any is replaced, as on disk: a source that throws leaves the older set.
+  // Each source is measured first, so that a file of many pieces is copied once, not
+  // again at each growth of its buffer; the sources only encode, so a second call is cheap.
+  std::vector<std::string> all(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::size_t size = 0;
+    files[i].source([&size](std::string_view piece) { size += piece.size(); });
+    all[i].reserve(size);
+    files[i].source([&](std::string_view piece) { all[i].append(piece); });
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& name = files[i].name;
+    files_[name] = std::move(all[i]);
+    write_order_.erase(std::remove(write_order_.begin(), write_order_.end(), name), write_order_.end());
+    write_order_.push_back(name);
+  }
+}
+
 }  // namespace sb

@@ -103,6 +103,8 @@ class MemoryFolder : public Folder {
   std::optional<std::string> read(const std::string& name) const override;
   void remove(const std::string& name) override;
   void replace(const std::string& name, std::string_view bytes) override;
+  /// Each file made once, in place: a line image is some 20 MB.
+  void replace_all(const std::vector<FileWrite>& files) override;
 
   const std::map<std::string, std::string>& files() const { return files_; }
   /// Names in the order they were last replaced.

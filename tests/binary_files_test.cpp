@@ -164,13 +164,13 @@ Grid route_plan_grid(int t) {
   Grid g;
   g.x.assign(static_cast<std::size_t>(t) + 1, GridValue{});
   g.y.assign(static_cast<std::size_t>(t) + 1, GridValue{});
-  g.x[0] = whole(0);
-  g.x[1] = whole(0);
-  g.y[0] = whole(0);
-  g.y[1] = whole(1);
+  g.x.set(0, whole(0));
+  g.x.set(1, whole(0));
+  g.y.set(0, whole(0));
+  g.y.set(1, whole(1));
   for (int m = 2; m <= t - 2; ++m) {
-    g.x[m] = real(0.1);
-    g.y[m] = real(1.0);
+    g.x.set(static_cast<std::size_t>(m), real(0.1));
+    g.y.set(static_cast<std::size_t>(m), real(1.0));
   }
   return g;
 }
@@ -178,8 +178,8 @@ Grid route_plan_grid(int t) {
 TEST(LineImageFile, RoutePlanGridIs20TMinus36Bytes) {
   const int t = 10;
   Grid grid = route_plan_grid(t);
-  grid.x[3] = real(-2.5);
-  grid.y[4] = real(-0.0);
+  grid.x.set(3, real(-2.5));
+  grid.y.set(4, real(-0.0));
   const std::string bytes = encode_line_image(grid);
   ASSERT_EQ(bytes.size(), static_cast<std::size_t>(20 * t - 36));
 

@@ -507,8 +507,8 @@ ScenarioFiles longest_line() {
     dx = turned_x;
     x += dx;
     y += dy;
-    grid.x[m] = {ValueKind::kReal, x};
-    grid.y[m] = {ValueKind::kReal, y};
+    grid.x.set(m, {ValueKind::kReal, x});
+    grid.y.set(m, {ValueKind::kReal, y});
   }
   ScenarioFiles files;
   files.header[kLineEntry].text = "Lunga";

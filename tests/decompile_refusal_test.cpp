@@ -65,12 +65,12 @@ const RefusalCase kCases[] = {
      "the approach mark 44 of track cell 43 is laid by none of the lines that mark it"},
     {"grid_point_changed",
      [](Decoded& d, ScenarioIdentity&) {
-       d.grid.x[5000].value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(d.grid.x[5000].value) ^ 1);
+       d.grid.x.set(5000, {ValueKind::kReal, std::bit_cast<double>(std::bit_cast<std::uint64_t>(d.grid.x[5000].value) ^ 1)});
      },
      "line image point 5000 follows from the two before it by no straight or curve step"},
     {"grid_point_set_after_the_end",
      [](Decoded& d, ScenarioIdentity&) {
-       d.grid.x.back() = {ValueKind::kWhole, 3};
+       d.grid.x.set(d.grid.x.size() - 1, {ValueKind::kWhole, 3});
      },
      "line image point 17000 is set after the last point"},
     {"unused_header_field", [](Decoded& d, ScenarioIdentity&) { d.header[0].number1 = 5; },

@@ -67,7 +67,7 @@ TEST(ScenarioDiff, ACellThatNoElementShowsIsNamedByItsFields) {
 TEST(ScenarioDiff, AGridThatNoCurvesDrawIsNamedAtItsFirstDifferingPoint) {
   const ScenarioFiles a = decoded(embedded());
   ScenarioFiles b = a;
-  b.grid.y[5000].value += 0.25;
+  b.grid.y.set(5000, {b.grid.y[5000].kind, b.grid.y[5000].value + 0.25});
   const auto differences = compare_scenarios(a, b);
   ASSERT_EQ(differences.size(), 1u) << ::testing::PrintToString(texts(differences));
   EXPECT_EQ(differences[0].element, "route plan");
@@ -147,7 +147,7 @@ ScenarioFiles hostile(test::Random& rnd) {
   const std::vector<double> values = {
       0.0, 1.0, -0.0, 1e300, -7.5, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
   const auto points = static_cast<std::size_t>(rnd.between(0, 60));
-  for (std::vector<GridValue>* half : {&f.grid.x, &f.grid.y}) {
+  for (GridHalf* half : {&f.grid.x, &f.grid.y}) {
     for (std::size_t i = 0; i < points; ++i) {
       const ValueKind kind = rnd.pick(std::vector<ValueKind>{ValueKind::kEmpty, ValueKind::kWhole, ValueKind::kReal});
       half->push_back({kind, rnd.pick(values)});

@@ -93,12 +93,13 @@ std::string grid_value_text(const Grid& grid, std::size_t i) {
   if (i >= grid.points()) return "beyond the route";
   std::ostringstream out;
   out.precision(17);
-  for (const GridValue* v : {&grid.x[i], &grid.y[i]}) {
-    out << (v == &grid.x[i] ? "" : ", ");
-    if (v->kind == ValueKind::kEmpty)
+  for (const GridHalf* half : {&grid.x, &grid.y}) {
+    out << (half == &grid.x ? "" : ", ");
+    const GridValue v = (*half)[i];
+    if (v.kind == ValueKind::kEmpty)
       out << "empty";
     else
-      out << v->value;
+      out << v.value;
   }
   return out.str();
 }

@@ -79,15 +79,18 @@ std::string read_regular_file(const std::filesystem::path& path, std::size_t lar
 
   std::string bytes(size, '\0');
   std::size_t used = 0;
+  char probe[4096];
   for (;;) {
-    if (used == bytes.size()) {
-      if (used > largest) too_large(used);  // the file grew while it was read
-      bytes.resize(used + std::max<std::size_t>(4096, used / 2));
-    }
-    const ssize_t n = ::read(in.fd, bytes.data() + used, bytes.size() - used);
+    // Once the size stat gave is read, a small read finds the end: growing
+    // the whole buffer to look for more would copy every byte read so far.
+    const bool full = used == bytes.size();
+    if (full && used > largest) too_large(used);  // the file grew while it was read
+    char* const into = full ? probe : bytes.data() + used;
+    const ssize_t n = ::read(in.fd, into, full ? sizeof probe : bytes.size() - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) refuse(path, std::strerror(errno));
     if (n == 0) break;
+    if (full) bytes.append(probe, static_cast<std::size_t>(n));
     used += static_cast<std::size_t>(n);
   }
   if (used > largest) too_large(used);

@@ -11,12 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/exit_status.h"
+
 namespace sb {
 
 /// Where a command prints: results on `out`, diagnostics on `err`.
 struct Console {
   std::ostream& out;
   std::ostream& err;
+  /// --json was given: a usage error is also printed on `out` as JSON, for
+  /// the tool that reads it.
+  bool json = false;
 };
 
 /// How a command declares its arguments. The command line parses them into
@@ -47,6 +52,9 @@ struct Command {
   std::string_view name;
   std::string_view help;
   CommandSetup setup;
+  /// The status when the report could not be written to standard output:
+  /// where 1 means something else (diff: "different"), the usage status.
+  int unwritten_report_status = kExitFatal;
 };
 
 Command compile_command();
@@ -63,12 +71,9 @@ Command lsp_command();
 /// Every subcommand, in the order `--help` lists them.
 std::vector<Command> all_commands();
 
-/// Names and numbers form file names: 1 to 64 letters, digits, "_", "-", ".",
-/// not starting with "." and without "..".
-bool is_safe_file_component(std::string_view text);
-
-/// Prints "scenario_builder COMMAND: TEXT" on the console's error stream and
-/// returns the usage status.
+/// Prints "scenario_builder COMMAND: TEXT" on the console's error stream, its
+/// control characters escaped, and {"error": "TEXT"} on its output stream when
+/// JSON was asked for; returns the usage status.
 int usage_error(Console console, std::string_view command, const std::string& text);
 
 }  // namespace sb

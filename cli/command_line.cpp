@@ -13,6 +13,8 @@
 #include "platform/folder_lock.h"
 #include "platform/standard_output.h"
 #include "platform/temporaries.h"
+#include "text/terminal_text.h"
+#include "views/error_json.h"
 
 namespace sb {
 
@@ -20,7 +22,11 @@ int run_program(int argc, char** argv) {
   StandardOutput out;
   remove_temporaries_on_signals();
   const int status = run_command_line(argc, argv, out.stream(), std::cerr);
-  return out.finish(std::cerr, status);
+  int unwritten = kExitFatal;
+  for (const Command& command : all_commands()) {
+    if (argc > 1 && command.name == argv[1]) unwritten = command.unwritten_report_status;
+  }
+  return out.finish(std::cerr, status, unwritten);
 }
 
 int run_default_build(std::ostream& err) {
@@ -37,19 +43,9 @@ int run_default_build(std::ostream& err) {
   }
 }
 
-bool is_safe_file_component(std::string_view text) {
-  if (text.empty() || text.size() > 64 || text.front() == '.') return false;
-  if (text.find("..") != std::string_view::npos) return false;
-  for (char c : text) {
-    const bool ok =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 int usage_error(Console console, std::string_view command, const std::string& text) {
-  console.err << "scenario_builder " << command << ": " << text << "\n";
+  console.err << "scenario_builder " << command << ": " << escape_controls(text) << "\n";
+  if (console.json) console.out << error_json(text) << "\n";
   return kExitUsage;
 }
 
@@ -107,7 +103,7 @@ constexpr const char* kDescription =
 
 constexpr const char* kFooter =
     "Exit status: 0 clean, 1 fatal error or refusal, 2 usage error, 3 a fault was recorded (check: an error found);\n"
-    "diff: 0 the same, 1 different, 2 usage error or a side that cannot be read.\n"
+    "diff: 0 the same, 1 different, 2 usage error, a side that cannot be read or a report that cannot be written.\n"
     "Guides: docs/formats.md (description formats), docs/errors.md (error codes),\n"
     "docs/tutorial.md (a worked example).";
 
@@ -122,11 +118,13 @@ int run_command_line(int argc, char** argv, std::ostream& out, std::ostream& err
   app.require_subcommand(1, 1);
   app.fallthrough(false);
 
+  bool json = false;
+  for (int i = 2; i < argc; ++i) json = json || std::string_view(argv[i]) == "--json";
   std::function<int()> run;
   for (const Command& command : all_commands()) {
     CLI::App* sub = app.add_subcommand(std::string(command.name), std::string(command.help));
     CliArguments arguments(*sub);
-    auto runner = std::make_shared<std::function<int()>>(command.setup(arguments, Console{out, err}));
+    auto runner = std::make_shared<std::function<int()>>(command.setup(arguments, Console{out, err, json}));
     sub->callback([runner, &run] { run = *runner; });
   }
 
@@ -135,15 +133,20 @@ int run_command_line(int argc, char** argv, std::ostream& out, std::ostream& err
     bool known = false;
     for (const Command& command : all_commands()) known = known || command.name == first;
     if (!known) {
-      err << "scenario_builder: unknown command '" << first << "'\nRun with --help for more information.\n";
+      const std::string message = "unknown command '" + first + "'";
+      err << "scenario_builder: " << escape_controls(message) << "\nRun with --help for more information.\n";
+      if (json) out << error_json(message) << "\n";
       return kExitUsage;
     }
   }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e, out, err);
-    return status == 0 ? kExitClean : kExitUsage;
+    if (e.get_exit_code() == 0) return app.exit(e, out, err) == 0 ? kExitClean : kExitUsage;  // --help, --version
+    // CLI11's own words, with what the command line held escaped.
+    err << escape_controls(e.what()) << "\nRun with --help for more information.\n";
+    if (json) out << error_json(e.what()) << "\n";
+    return kExitUsage;
   }
   return run ? run() : kExitUsage;
 }

@@ -7,6 +7,7 @@
 #include "driver/scenario_folder.h"
 #include "platform/exit_status.h"
 #include "platform/folder_lock.h"
+#include "text/terminal_text.h"
 
 namespace sb {
 namespace {
@@ -24,7 +25,7 @@ int run_compile_folder(const CompileOptions& o, Console console) {
   }
   return run_folder(o.scenario.first, "compile", o.json, false, console, [&](const auto& scenarios) {
     return compile_folder(scenarios, o.out_dir, folder_threads(o.jobs),
-                          [&] { console.err << waiting_message(o.out_dir) << std::endl; });
+                          [&] { console.err << escape_controls(waiting_message(o.out_dir)) << std::endl; });
   });
 }
 
@@ -34,7 +35,7 @@ int run_compile(const CompileOptions& o, Console console) {
   ScenarioIdentity identity;
   if (int status = resolve_identity(o.scenario, identity, "compile", console); status != kExitClean) return status;
   CompileRequest request{o.scenario.first, o.scenario.second[0], identity.line_name, identity.train_number, o.out_dir};
-  request.waiting = [&] { console.err << waiting_message(request.out_dir) << std::endl; };
+  request.waiting = [&] { console.err << escape_controls(waiting_message(request.out_dir)) << std::endl; };
   const CompileResult r = compile_scenario(request);
   if (r.exit_status == kExitUsage) return usage_error(console, "compile", r.message);
   // Warnings never change the result; they go where a person sees them.
@@ -42,11 +43,11 @@ int run_compile(const CompileOptions& o, Console console) {
   if (o.json) {
     console.out << compile_report_json(r) << "\n";
   } else if (r.exit_status == kExitClean) {
-    console.out << r.message << "\n";
+    console.out << escape_controls(r.message) << "\n";
   } else if (r.diagnostic) {
     console.err << format_diagnostic(*r.diagnostic);
   } else {
-    console.err << r.message << "\n";
+    console.err << escape_controls(r.message) << "\n";
     // A stamp place taken: what lies there, and the fix.
     if (r.fatal_diagnostic) console.err << format_notes(*r.fatal_diagnostic);
   }

@@ -1,5 +1,7 @@
 #include "driver/compile_scenario.h"
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include "compiler/compile_step.h"
@@ -144,11 +146,15 @@ CompileResult compile_scenario(const CompileRequest& request) {
     train_text = read_input(request.train_file);
     // Working copies: the parsers delete what they read, never the originals.
     MemoryFolder sources = descriptions_in_memory(r.model.identity, line_text, train_text);
-    std::filesystem::create_directories(request.out_dir);
-    DiskFolder out(request.out_dir);
-    // Without the lock held here, the one write of the set takes it.
-    if (request.lock_whole_build) out.lock(request.waiting);
-    LoggingFolder logged(out);
+    std::optional<DiskFolder> own;
+    Folder* out = request.held_output;
+    if (out == nullptr) {
+      std::filesystem::create_directories(request.out_dir);
+      own.emplace(request.out_dir);
+      own->lock(request.waiting);
+      out = &*own;
+    }
+    LoggingFolder logged(*out);
     SplitFolder folder(sources, logged);
     try {
       memorizza_percorso(r.model, 1, folder, BuildRecord{&provenance, &warnings});

@@ -43,10 +43,11 @@ std::vector<ScenarioReport> check_folder(const std::vector<FolderScenario>& scen
 /// the folder's lock for the whole run (`waiting` is called once when another
 /// run holds it at the start), so that another run into the same folder never
 /// writes between two of its sets. A PlatformFailure names the folder when it
-/// cannot be made.
+/// cannot be made. A scenario whose build records a fault writes nothing
+/// unless `write_faulty`.
 std::vector<ScenarioReport> compile_folder(const std::vector<FolderScenario>& scenarios,
                                            const std::filesystem::path& out_dir, unsigned threads,
-                                           const std::function<void()>& waiting = {});
+                                           const std::function<void()>& waiting = {}, bool write_faulty = false);
 
 /// The exit status of a folder: the worst of its scenarios (a failure is
 /// worse than a recorded fault, which is worse than a clean build).

@@ -31,15 +31,15 @@ std::string milliseconds(double ms) {
 
 std::string counted(int n, const std::string& what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
-std::string check_report_text(const CheckReport& report) {
+std::string check_report_text(const CheckReport& report, bool colour) {
   std::string out;
-  for (const Diagnostic& d : report.diagnostics) out += format_diagnostic(d) + "\n";
+  for (const Diagnostic& d : report.diagnostics) out += format_diagnostic(d, colour) + "\n";
   return out + counted(report.errors, "error") + ", " + counted(report.warnings, "warning") + "\n";
 }
 
 std::string check_report_json(const CheckReport& report) { return dumped(check_report_object(report)); }
 
-std::string folder_report_text(const std::vector<ScenarioReport>& scenarios) {
+std::string folder_report_text(const std::vector<ScenarioReport>& scenarios, bool colour) {
   std::string out;
   // Names and failures come from a folder's file names: untrusted, so escaped.
   const auto name_of = [](const ScenarioReport& s) { return escape_controls(s.line_name + " " + s.train_number); };
@@ -49,7 +49,7 @@ std::string folder_report_text(const std::vector<ScenarioReport>& scenarios) {
   int warnings = 0;
   int failures = 0;
   for (const ScenarioReport& s : scenarios) {
-    for (const Diagnostic& d : s.report.diagnostics) out += format_diagnostic(d) + "\n";
+    for (const Diagnostic& d : s.report.diagnostics) out += format_diagnostic(d, colour) + "\n";
     if (s.failure) out += escape_controls(*s.failure) + "\n\n";
     errors += s.report.errors;
     warnings += s.report.warnings;
@@ -81,6 +81,7 @@ std::string folder_report_json(const std::vector<ScenarioReport>& scenarios) {
                   {"errors", s.report.errors},
                   {"warnings", s.report.warnings}};
     if (s.failure) entry["failure"] = *s.failure;
+    if (s.written) entry["written"] = *s.written;
     all.push_back(std::move(entry));
     errors += s.report.errors;
     warnings += s.report.warnings;

@@ -39,6 +39,9 @@ class UsageErrors : public ::testing::Test {
   UsageErrors() {
     put("Prova_linea.txt", kLine);
     put("Prova_42-.txt", kTrain);
+    // The descriptions are read before their names are judged: these must exist.
+    put("treno.txt", kTrain);
+    put("X\x1b]0;pwned\x07_linea.txt", kLine);
   }
   Outcome run(const std::vector<std::string>& args) const { return ws_.run(args); }
   void put(const std::string& relative, const std::string& bytes) const {

@@ -9,6 +9,7 @@
 #include "driver/scenario_folder.h"
 #include "platform/exit_status.h"
 #include "platform/folder.h"
+#include "text/terminal_text.h"
 
 namespace sb {
 namespace {
@@ -50,7 +51,7 @@ int run_check(const CheckOptions& o, Console console) {
     request.line_text = read_input(request.line_file);
     request.train_text = read_input(request.train_file);
   } catch (const PlatformFailure& failure) {
-    console.err << failure.what() << "\n";
+    console.err << escape_controls(failure.what()) << "\n";
     return kExitFatal;
   }
   if (auto swapped = swapped_descriptions(request.line_text, request.train_text, request.line_file,

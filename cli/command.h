@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/exit_status.h"
+
 namespace sb {
 
 /// Where a command prints: results on `out`, diagnostics on `err`, and
@@ -22,6 +24,9 @@ struct Console {
   std::ostream& err;
   bool out_colour;
   bool err_colour;
+  /// --json was given: a usage error is also printed on `out` as JSON, for
+  /// the tool that reads it.
+  bool json = false;
 };
 
 /// How a command declares its arguments. The command line parses them into
@@ -52,6 +57,9 @@ struct Command {
   std::string_view name;
   std::string_view help;
   CommandSetup setup;
+  /// The status when the report could not be written to standard output:
+  /// where 1 means something else (diff: "different"), the usage status.
+  int unwritten_report_status = kExitFatal;
 };
 
 Command compile_command();
@@ -71,12 +79,9 @@ std::string_view command_examples(std::string_view name);
 /// Every subcommand, in the order `--help` lists them.
 std::vector<Command> all_commands();
 
-/// Names and numbers form file names: 1 to 64 letters, digits, "_", "-", ".",
-/// not starting with "." and without "..".
-bool is_safe_file_component(std::string_view text);
-
-/// Prints "scenario_builder COMMAND: TEXT" on the console's error stream and
-/// returns the usage status.
+/// Prints "scenario_builder COMMAND: TEXT" on the console's error stream, its
+/// control characters escaped, and {"error": "TEXT"} on its output stream when
+/// JSON was asked for; returns the usage status.
 int usage_error(Console console, std::string_view command, const std::string& text);
 
 }  // namespace sb

@@ -20,6 +20,7 @@
 #include "platform/temporaries.h"
 #include "platform/terminal.h"
 #include "text/terminal_text.h"
+#include "views/error_json.h"
 
 namespace sb {
 
@@ -33,7 +34,11 @@ int run_program(int argc, char** argv) {
   pointers.push_back(nullptr);
   const int status =
       run_command_line(static_cast<int>(arguments.size()), pointers.data(), out.stream(), std::cerr);
-  return out.finish(std::cerr, status);
+  int unwritten = kExitFatal;
+  for (const Command& command : all_commands()) {
+    if (arguments.size() > 1 && command.name == arguments[1]) unwritten = command.unwritten_report_status;
+  }
+  return out.finish(std::cerr, status, unwritten);
 }
 
 int run_default_build(std::ostream& err) {
@@ -59,19 +64,9 @@ std::string default_build_summary(const std::filesystem::path& folder) {
          folder.string() + "'";
 }
 
-bool is_safe_file_component(std::string_view text) {
-  if (text.empty() || text.size() > 64 || text.front() == '.') return false;
-  if (text.find("..") != std::string_view::npos) return false;
-  for (char c : text) {
-    const bool ok =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 int usage_error(Console console, std::string_view command, const std::string& text) {
-  console.err << "scenario_builder " << command << ": " << text << "\n";
+  console.err << "scenario_builder " << command << ": " << escape_controls(text) << "\n";
+  if (console.json) console.out << error_json(text) << "\n";
   return kExitUsage;
 }
 
@@ -130,7 +125,7 @@ constexpr const char* kDescription =
 
 constexpr const char* kFooter =
     "Exit status: 0 clean, 1 fatal error or refusal, 2 usage error, 3 a fault was recorded (check: an error found);\n"
-    "diff: 0 the same, 1 different, 2 usage error or a side that cannot be read.\n"
+    "diff: 0 the same, 1 different, 2 usage error, a side that cannot be read or a report that cannot be written.\n"
     "Guides: docs/formats.md (description formats), docs/errors.md (error codes),\n"
     "docs/tutorial.md (a worked example).";
 
@@ -223,8 +218,9 @@ int run_command_line(int argc, char** argv, std::ostream& out, std::ostream& err
 
   const ColourChoice colour = colour_choice(argc, argv);
   const bool no_color = no_color_requested();
-  const Console console(out, err, wants_colour(colour, is_terminal(StandardStream::kOutput), no_color),
-                        wants_colour(colour, is_terminal(StandardStream::kError), no_color));
+  Console console(out, err, wants_colour(colour, is_terminal(StandardStream::kOutput), no_color),
+                  wants_colour(colour, is_terminal(StandardStream::kError), no_color));
+  for (int i = 2; i < argc; ++i) console.json = console.json || std::string_view(argv[i]) == "--json";
 
   CLI::App app(kDescription, "scenario_builder");
   app.set_version_flag("--version", std::string("scenario_builder ") + SB_VERSION);
@@ -257,23 +253,28 @@ int run_command_line(int argc, char** argv, std::ostream& out, std::ostream& err
   const std::string first = argv[1];
   if (!first.empty() && first[0] != '-') {
     const std::vector<std::string> names = command_names();
-    if (std::find(names.begin(), names.end(), first) == names.end()) return unknown_command(first, err);
+    if (std::find(names.begin(), names.end(), first) == names.end()) {
+      if (console.json) out << error_json("unknown command '" + first + "'") << "\n";
+      return unknown_command(first, err);
+    }
   }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e, out, err) == 0 ? kExitClean : kExitUsage;  // --help, --version
     // An unknown option is the likeliest cause of any refusal: name it first.
-    if (e.get_exit_code() != 0) {
-      const std::vector<CLI::App*> chosen = app.get_subcommands();
-      const CLI::App& where = chosen.empty() ? app : *chosen.front();
-      if (auto said = option_suggestion(where, argc, argv)) {
-        const std::string name = chosen.empty() ? "scenario_builder" : "scenario_builder " + where.get_name();
-        err << name << ": " << *said << "\nRun with --help for more information.\n";
-        return kExitUsage;
-      }
+    const std::vector<CLI::App*> chosen = app.get_subcommands();
+    const CLI::App& where = chosen.empty() ? app : *chosen.front();
+    if (auto said = option_suggestion(where, argc, argv)) {
+      const std::string name = chosen.empty() ? "scenario_builder" : "scenario_builder " + where.get_name();
+      err << name << ": " << *said << "\nRun with --help for more information.\n";
+      if (console.json) out << error_json(*said) << "\n";
+      return kExitUsage;
     }
-    const int status = app.exit(e, out, err);
-    return status == 0 ? kExitClean : kExitUsage;
+    // CLI11's own words, with what the command line held escaped.
+    err << escape_controls(e.what()) << "\nRun with --help for more information.\n";
+    if (console.json) out << error_json(e.what()) << "\n";
+    return kExitUsage;
   }
   return run ? run() : kExitUsage;
 }

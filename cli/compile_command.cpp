@@ -7,6 +7,7 @@
 #include "driver/scenario_folder.h"
 #include "platform/exit_status.h"
 #include "platform/folder_lock.h"
+#include "text/terminal_text.h"
 
 namespace sb {
 namespace {
@@ -27,15 +28,16 @@ int run_compile_folder(const CompileOptions& o, Console console) {
   if (o.strict) return usage_error(console, "compile", "--strict takes one scenario, not a folder");
   std::vector<std::string> withheld;
   const int status = run_folder(o.scenario.first, "compile", o.json, false, console, [&](const auto& scenarios) {
-    auto reports = compile_folder(scenarios, o.out_dir, folder_threads(o.jobs),
-                                  [&] { console.err << waiting_message(o.out_dir) << std::endl; }, o.write_faulty);
+    auto reports = compile_folder(
+        scenarios, o.out_dir, folder_threads(o.jobs),
+        [&] { console.err << escape_controls(waiting_message(o.out_dir)) << std::endl; }, o.write_faulty);
     for (const ScenarioReport& s : reports) {
       if (!s.withheld.empty()) withheld.push_back(s.line_name + " " + s.train_number + ": " + s.withheld);
     }
     return reports;
   });
   // After the table, where the eye ends: which builds left the folder as it was.
-  for (const std::string& line : withheld) console.err << line << "\n";
+  for (const std::string& line : withheld) console.err << escape_controls(line) << "\n";
   return status;
 }
 
@@ -45,7 +47,7 @@ int run_compile(const CompileOptions& o, Console console) {
   ScenarioIdentity identity;
   if (int status = resolve_identity(o.scenario, identity, "compile", console); status != kExitClean) return status;
   CompileRequest request{o.scenario.first, o.scenario.second[0], identity.line_name, identity.train_number, o.out_dir};
-  request.waiting = [&] { console.err << waiting_message(request.out_dir) << std::endl; };
+  request.waiting = [&] { console.err << escape_controls(waiting_message(request.out_dir)) << std::endl; };
   request.strict = o.strict;
   request.write_faulty = o.write_faulty;
   const CompileResult r = compile_scenario(request);
@@ -55,15 +57,15 @@ int run_compile(const CompileOptions& o, Console console) {
   if (o.json) {
     console.out << compile_report_json(r) << "\n";
   } else if (r.exit_status == kExitClean) {
-    console.out << r.message << "\n";
+    console.out << escape_controls(r.message) << "\n";
   } else if (r.diagnostic) {
     console.err << format_diagnostic(*r.diagnostic, console.err_colour);
   } else {
-    console.err << r.message << "\n";
+    console.err << escape_controls(r.message) << "\n";
     // A stamp place taken: what lies there, and the fix.
     if (r.fatal_diagnostic) console.err << format_notes(*r.fatal_diagnostic, console.err_colour);
   }
-  if (!r.withheld.empty()) console.err << r.withheld << "\n";
+  if (!r.withheld.empty()) console.err << escape_controls(r.withheld) << "\n";
   return r.exit_status;
 }
 

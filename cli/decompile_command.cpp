@@ -2,8 +2,10 @@
 
 #include "cli/command.h"
 #include "driver/decompile_scenario.h"
+#include "model/scenario_name.h"
 #include "platform/exit_status.h"
 #include "platform/folder_lock.h"
+#include "text/terminal_text.h"
 
 namespace sb {
 namespace {
@@ -15,14 +17,11 @@ struct DecompileOptions {
 
 int run_decompile(DecompileOptions options, Console console) {
   DecompileRequest& request = options.request;
-  const std::string rule = "must be 1 to 64 letters, digits, '_', '-' or '.', not starting with '.'";
-  if (!is_safe_file_component(request.identity.line_name)) {
-    return usage_error(console, "decompile", "line name '" + request.identity.line_name + "' " + rule);
+  for (const auto& [what, text] :
+       {std::pair{"line name", request.identity.line_name}, std::pair{"train number", request.identity.train_number}}) {
+    if (auto fault = scenario_name_fault(what, text)) return usage_error(console, "decompile", *fault);
   }
-  if (!is_safe_file_component(request.identity.train_number)) {
-    return usage_error(console, "decompile", "train number '" + request.identity.train_number + "' " + rule);
-  }
-  request.waiting = [&] { console.err << waiting_message(request.out_dir) << std::endl; };
+  request.waiting = [&] { console.err << escape_controls(waiting_message(request.out_dir)) << std::endl; };
   const DecompileResult r = decompile_scenario(request);
   if (r.exit_status == kExitUsage) return usage_error(console, "decompile", r.usage_error);
   if (options.json) {

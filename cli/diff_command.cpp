@@ -2,6 +2,7 @@
 
 #include "cli/command.h"
 #include "driver/diff_scenarios.h"
+#include "model/scenario_name.h"
 #include "platform/exit_status.h"
 
 namespace sb {
@@ -17,12 +18,10 @@ void note_fault(Console console, const char* side, const ComparedScenario& s) {
 }
 
 int run_diff(const DiffOptions& o, Console console) {
-  const std::string rule = "must be 1 to 64 letters, digits, '_', '-' or '.', not starting with '.'";
-  if (o.request.line_name && !is_safe_file_component(*o.request.line_name)) {
-    return usage_error(console, "diff", "line name '" + *o.request.line_name + "' " + rule);
-  }
-  if (o.request.train_number && !is_safe_file_component(*o.request.train_number)) {
-    return usage_error(console, "diff", "train number '" + *o.request.train_number + "' " + rule);
+  for (const auto& [what, given] :
+       {std::pair{"line name", &o.request.line_name}, std::pair{"train number", &o.request.train_number}}) {
+    if (!*given) continue;
+    if (auto fault = scenario_name_fault(what, **given)) return usage_error(console, "diff", *fault);
   }
   const DiffResult r = diff_scenarios(o.request);
   if (!r.error.empty()) return usage_error(console, "diff", r.error);
@@ -50,7 +49,8 @@ Command diff_command() {
                         "train number, where a folder holds several scenarios or a train file's name does not tell it");
             args.flag("--json", o->json, "print one JSON object with the differences");
             return [o, console] { return run_diff(*o, console); };
-          }};
+          },
+          kExitUsage};
 }
 
 }  // namespace sb

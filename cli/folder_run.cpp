@@ -6,6 +6,7 @@
 #include "driver/scenario_folder.h"
 #include "platform/exit_status.h"
 #include "platform/folder.h"
+#include "text/terminal_text.h"
 
 namespace sb {
 
@@ -18,11 +19,15 @@ int run_folder(const std::filesystem::path& dir, const std::string& command, boo
   try {
     contents = find_scenarios(dir);
   } catch (const PlatformFailure& failure) {
-    console.err << failure.what() << "\n";
+    console.err << escape_controls(failure.what()) << "\n";
     return kExitFatal;
   }
+  for (const auto& [name, reason] : contents.skipped) {
+    console.err << "note: " << escape_controls((dir / name).string()) << " skipped: " << escape_controls(reason)
+                << "\n";
+  }
   for (const std::string& name : contents.unpaired) {
-    console.err << "note: " << (dir / name).string() << " has no partner description beside it\n";
+    console.err << "note: " << escape_controls((dir / name).string()) << " has no partner description beside it\n";
   }
   if (contents.scenarios.empty()) {
     return usage_error(console, command,
@@ -32,7 +37,7 @@ int run_folder(const std::filesystem::path& dir, const std::string& command, boo
   try {
     reports = work(contents.scenarios);
   } catch (const PlatformFailure& failure) {
-    console.err << failure.what() << "\n";
+    console.err << escape_controls(failure.what()) << "\n";
     return kExitFatal;
   }
   console.out << (json ? folder_report_json(reports) + "\n" : folder_report_text(reports, console.out_colour));

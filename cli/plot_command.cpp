@@ -6,10 +6,12 @@
 #include "cli/reading_files.h"
 #include "format/scenario_files.h"
 #include "model/scenario_identity.h"
+#include "model/scenario_name.h"
 #include "platform/exit_status.h"
 #include "platform/folder.h"
 #include "platform/input_file.h"
 #include "platform/standard_output.h"
+#include "text/terminal_text.h"
 #include "views/route_svg.h"
 
 namespace sb {
@@ -44,11 +46,8 @@ void write_picture(const std::filesystem::path& path, const std::string& svg) {
 }
 
 int run_plot(const PlotOptions& o, Console console) {
-  if (!is_safe_file_component(o.line_name))
-    return usage_error(console, "plot", "'" + o.line_name + "' is not a line name");
-  if (!is_safe_file_component(o.train_number)) {
-    return usage_error(console, "plot", "'" + o.train_number + "' is not a train number");
-  }
+  if (auto fault = scenario_name_fault("line name", o.line_name)) return usage_error(console, "plot", *fault);
+  if (auto fault = scenario_name_fault("train number", o.train_number)) return usage_error(console, "plot", *fault);
   const std::filesystem::path out = output_path(o);
   if (to_standard_output(out)) {
     return run_reading_files(console.err, [&] {
@@ -63,7 +62,7 @@ int run_plot(const PlotOptions& o, Console console) {
   }
   return run_reading_files(console.err, [&] {
     write_picture(out, render_route_svg(load_scenario(o.dir, o.line_name, o.train_number)));
-    console.out << "wrote " << out.string() << "\n";
+    console.out << "wrote " << escape_controls(out.string()) << "\n";
     return kExitClean;
   });
 }

@@ -5,6 +5,7 @@
 #include "format/binary_decoder.h"
 #include "platform/exit_status.h"
 #include "platform/folder.h"
+#include "text/terminal_text.h"
 
 namespace sb {
 
@@ -12,9 +13,9 @@ int run_reading_files(std::ostream& err, const std::function<int()>& work) {
   try {
     return work();
   } catch (const DecodeError& e) {
-    err << e.what() << "\n";
+    err << escape_controls(e.what()) << "\n";
   } catch (const PlatformFailure& e) {
-    err << e.what() << "\n";
+    err << escape_controls(e.what()) << "\n";
   }
   return kExitFatal;
 }

@@ -2,6 +2,7 @@
 
 #include "cli/command.h"
 #include "driver/compile_scenario.h"
+#include "model/scenario_name.h"
 
 namespace sb {
 
@@ -20,10 +21,8 @@ std::optional<std::string> resolve_names(const NamedPair& given, std::string& li
     if (!number) return "--train-number is required: the train file is not named NAME_NUMBER-.txt";
     train_number = *number;
   }
-  const std::string rule = "must be 1 to 64 letters, digits, '_', '-' or '.', not starting with '.'";
-  if (!is_safe_file_component(line_name)) return "line name '" + line_name + "' " + rule;
-  if (!is_safe_file_component(train_number)) return "train number '" + train_number + "' " + rule;
-  return std::nullopt;
+  if (auto fault = scenario_name_fault("line name", line_name)) return fault;
+  return scenario_name_fault("train number", train_number);
 }
 
 }  // namespace sb

@@ -6,6 +6,7 @@
 #include "platform/folder_lock.h"
 #include "source/line_content.h"
 #include "source/train_content.h"
+#include "text/terminal_text.h"
 
 namespace sb {
 namespace {
@@ -31,23 +32,24 @@ int run_sources(const SourcesOptions& o, Console console) {
   try {
     std::filesystem::create_directories(o.out_dir);
     DiskFolder folder(o.out_dir);
-    folder.lock([&] { console.err << waiting_message(o.out_dir) << std::endl; });
+    folder.lock([&] { console.err << escape_controls(waiting_message(o.out_dir)) << std::endl; });
     if (const auto existing = existing_description(o, id); existing && !o.force) {
-      console.err << "scenario_builder sources: '" << existing->string()
+      console.err << "scenario_builder sources: '" << escape_controls(existing->string())
                   << "' already exists; use --force to replace it\n";
       return kExitFatal;
     }
     dati_linea(folder, id);
     dati_treno(folder, id);
   } catch (const PlatformFailure& failure) {
-    console.err << failure.what() << "\n";
+    console.err << escape_controls(failure.what()) << "\n";
     return kExitFatal;
   } catch (const std::filesystem::filesystem_error& failure) {
-    console.err << "cannot create the folder '" << o.out_dir.string() << "': " << failure.code().message() << "\n";
+    console.err << "cannot create the folder '" << escape_controls(o.out_dir.string())
+                << "': " << failure.code().message() << "\n";
     return kExitFatal;
   }
-  console.out << "wrote " << (o.out_dir / id.line_description_file()).string() << " and "
-              << (o.out_dir / id.train_description_file()).string() << "\n";
+  console.out << "wrote " << escape_controls((o.out_dir / id.line_description_file()).string()) << " and "
+              << escape_controls((o.out_dir / id.train_description_file()).string()) << "\n";
   return kExitClean;
 }
 

@@ -56,7 +56,10 @@ IndicationBoards read_indication_boards(const ScenarioHeader& header, const std:
   for (std::size_t c = 0; c < track.size(); ++c) {
     if (track[c].type != kIndicationBoard) continue;
     const std::int64_t entry = track[c].word1;
-    require(entry >= 0 && entry <= kFirstBoardEntry && (entry > stations || entry == 0),
+    // The first station is stored whatever the board slot: after 80 or 81
+    // boards it takes over entry 1, and the board there keeps its cell.
+    const bool taken_over = entry == 1 && stations >= 1;
+    require(entry >= 0 && entry <= kFirstBoardEntry && (entry > stations || entry == 0 || taken_over),
             "the indication board in track cell " + std::to_string(c) + " names header entry " + std::to_string(entry) +
                 ", which no board can take");
     require(cell_of_entry.emplace(entry, static_cast<std::int64_t>(c)).second,

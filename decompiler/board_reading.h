@@ -26,7 +26,8 @@ struct IndicationBoards {
 };
 
 /// Boards take header entries from 80 downward; entries 1 to `stations` belong
-/// to stations. Refuses cells that name an entry twice or outside 0 to 80.
+/// to stations, but for entry 1, which the first station takes over from an
+/// 80th board. Refuses cells that name an entry twice or outside 0 to 80.
 IndicationBoards read_indication_boards(const ScenarioHeader& header, const std::vector<TrackCell>& track,
                                         std::int64_t stations, std::int64_t upper);
 

@@ -1,5 +1,7 @@
 #include "driver/compile_scenario.h"
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include "compiler/compile_step.h"
@@ -207,10 +209,15 @@ CompileResult compile_scenario(const CompileRequest& request) {
     // has files in it to keep apart from ours.
     std::error_code ignored;
     const bool folder_there = std::filesystem::is_directory(request.out_dir, ignored);
-    DiskFolder out(request.out_dir);
-    // Without the lock held here, the one write of the set takes it.
-    if (request.lock_whole_build && folder_there) out.lock(request.waiting);
-    LoggingFolder logged(out);
+    std::optional<DiskFolder> own;
+    Folder* out = request.held_output;
+    if (out == nullptr) {
+      own.emplace(request.out_dir);
+      // Without the lock held here, the one write of the set takes it.
+      if (folder_there) own->lock(request.waiting);
+      out = &*own;
+    }
+    LoggingFolder logged(*out);
     SplitFolder folder(sources, logged);
     try {
       build_scenario(r.model, 1, folder, BuildRecord{&provenance, &warnings});
@@ -219,7 +226,7 @@ CompileResult compile_scenario(const CompileRequest& request) {
         std::filesystem::create_directories(request.out_dir);
         write_binary_files(r.model, folder);
       }
-      if (faulty && !request.write_faulty) r.withheld = withheld_line(r, request, out);
+      if (faulty && !request.write_faulty) r.withheld = withheld_line(r, request, *out);
     } catch (...) {
       r.outputs = logged.written();
       throw;

@@ -13,6 +13,8 @@
 
 namespace sb {
 
+class Folder;
+
 struct CompileRequest {
   std::string line_file;
   std::string train_file;
@@ -21,9 +23,10 @@ struct CompileRequest {
   std::filesystem::path out_dir = ".";
   /// Called once when another run holds the output folder and this one waits for it.
   std::function<void()> waiting = {};
-  /// False: the folder is locked only while the files are written, not for
-  /// the whole build, so that builds into one folder run side by side.
-  bool lock_whole_build = true;
+  /// The output folder when the caller already holds its lock (a folder run
+  /// holds it for all its scenarios): the build writes there and takes no lock
+  /// of its own. Null: the build opens `out_dir` and holds its lock throughout.
+  Folder* held_output = nullptr;
   /// True: a build with a recorded fault writes its files all the same (what
   /// the simulator would read of it). False: it writes nothing, so that a
   /// faulty build never replaces the files of a good one.

@@ -77,7 +77,12 @@ ScenarioIdentity identity_in(const fs::path& dir, const DiffRequest& request) {
 
 Side folder_side(const std::string& given, const DiffRequest& request) {
   const ScenarioIdentity id = identity_in(given, request);
-  return {{given, id.line_name, id.train_number, std::nullopt}, load_scenario(given, id.line_name, id.train_number)};
+  // Loaded before the side is put together: g++ 12 destroys the members of an
+  // aggregate returned in braces twice when a later member's initialiser throws.
+  Side side;
+  side.files = load_scenario(given, id.line_name, id.train_number);
+  side.info = {given, id.line_name, id.train_number, std::nullopt};
+  return side;
 }
 
 /// LINE_FILE,TRAIN_FILE split at the comma where both files exist; with one

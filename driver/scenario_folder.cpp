@@ -5,12 +5,14 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
 
 #include "driver/check_scenario.h"
 #include "driver/compile_scenario.h"
+#include "model/scenario_name.h"
 #include "platform/exit_status.h"
 #include "platform/folder.h"
 #include "platform/memory.h"
@@ -19,6 +21,40 @@ namespace sb {
 namespace {
 
 namespace fs = std::filesystem;
+
+/// Hands every write to `inner` one at a time: the threads of a run share it.
+class TakingTurns : public Folder {
+ public:
+  explicit TakingTurns(Folder& inner) : inner_(inner) {}
+  bool exists(const std::string& name) const override {
+    const std::lock_guard<std::mutex> turn(mutex_);
+    return inner_.exists(name);
+  }
+  std::optional<std::string> read(const std::string& name) const override {
+    const std::lock_guard<std::mutex> turn(mutex_);
+    return inner_.read(name);
+  }
+  void remove(const std::string& name) override {
+    const std::lock_guard<std::mutex> turn(mutex_);
+    inner_.remove(name);
+  }
+  void replace(const std::string& name, std::string_view bytes) override {
+    const std::lock_guard<std::mutex> turn(mutex_);
+    inner_.replace(name, bytes);
+  }
+  void replace_from(const std::string& name, const ByteSource& source) override {
+    const std::lock_guard<std::mutex> turn(mutex_);
+    inner_.replace_from(name, source);
+  }
+  void replace_all(const std::vector<FileWrite>& files) override {
+    const std::lock_guard<std::mutex> turn(mutex_);
+    inner_.replace_all(files);
+  }
+
+ private:
+  Folder& inner_;
+  mutable std::mutex mutex_;
+};
 
 /// Runs work(0) to work(count - 1) on up to `threads` threads.
 void run_parallel(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work) {
@@ -35,8 +71,8 @@ void run_parallel(std::size_t count, unsigned threads, const std::function<void(
 }
 
 ScenarioReport report_of(const FolderScenario& s) {
-  return {s.line_file.string(), s.train_file.string(), s.identity.line_name, s.identity.train_number, {}, 0.0, {},
-          {}, {}};
+  return {
+      s.line_file.string(), s.train_file.string(), s.identity.line_name, s.identity.train_number, {}, 0.0, {}, {}, {}};
 }
 
 double since(std::chrono::steady_clock::time_point start) {
@@ -61,12 +97,12 @@ ScenarioReport check_one(const FolderScenario& s, int max_faults) {
   return report;
 }
 
-ScenarioReport compile_one(const FolderScenario& s, const fs::path& out_dir, bool write_faulty) {
+ScenarioReport compile_one(const FolderScenario& s, const fs::path& out_dir, Folder& held_output, bool write_faulty) {
   ScenarioReport report = report_of(s);
   const auto start = std::chrono::steady_clock::now();
   try {
     CompileRequest request{report.line_file, report.train_file, s.identity.line_name, s.identity.train_number, out_dir};
-    request.lock_whole_build = false;  // the threads build side by side and write in turn
+    request.held_output = &held_output;
     request.write_faulty = write_faulty;
     const CompileResult r = compile_scenario(request);
     report.written = r.written;
@@ -93,6 +129,7 @@ FolderContents find_scenarios(const fs::path& dir) {
   std::error_code error;
   fs::directory_iterator it(dir, error);
   if (error) throw PlatformFailure("cannot read the folder '" + dir.string() + "': " + error.message());
+  FolderContents found;
   std::set<std::string> lines;
   std::map<std::string, std::vector<std::string>> trains;  // line name -> train file names
   for (; it != fs::directory_iterator(); it.increment(error)) {
@@ -100,13 +137,24 @@ FolderContents find_scenarios(const fs::path& dir) {
     if (!it->is_regular_file(error)) continue;
     const std::string name = it->path().filename().string();
     if (name.front() == '.') continue;  // hidden files: editor copies and the like
+    // The same name rule as for one scenario: these names form output files.
     if (auto line = line_name_from_file(name)) {
-      lines.insert(*line);
+      if (auto fault = scenario_name_fault("line name", *line)) {
+        found.skipped.emplace_back(name, *fault);
+      } else {
+        lines.insert(*line);
+      }
     } else if (auto number = train_number_from_file(name)) {
-      trains[name.substr(0, name.size() - number->size() - std::string("_-.txt").size())].push_back(name);
+      const std::string line = name.substr(0, name.size() - number->size() - std::string("_-.txt").size());
+      auto fault = scenario_name_fault("line name", line);
+      if (!fault) fault = scenario_name_fault("train number", *number);
+      if (fault) {
+        found.skipped.emplace_back(name, *fault);
+      } else {
+        trains[line].push_back(name);
+      }
     }
   }
-  FolderContents found;
   for (const std::string& line : lines) {
     auto it_trains = trains.find(line);
     if (it_trains == trains.end()) {
@@ -121,6 +169,7 @@ FolderContents find_scenarios(const fs::path& dir) {
   }
   for (const auto& [line, files] : trains) found.unpaired.insert(found.unpaired.end(), files.begin(), files.end());
   std::sort(found.unpaired.begin(), found.unpaired.end());
+  std::sort(found.skipped.begin(), found.skipped.end());
   return found;
 }
 
@@ -134,21 +183,19 @@ std::vector<ScenarioReport> check_folder(const std::vector<FolderScenario>& scen
 }
 
 std::vector<ScenarioReport> compile_folder(const std::vector<FolderScenario>& scenarios, const fs::path& out_dir,
-                                           unsigned threads, const std::function<void()>& waiting,
-                                           bool write_faulty) {
+                                           unsigned threads, const std::function<void()>& waiting, bool write_faulty) {
   std::error_code error;
   fs::create_directories(out_dir, error);
   if (error) throw PlatformFailure("cannot create the folder '" + out_dir.string() + "': " + error.message());
-  {
-    // Says once that another run holds the folder, and waits for it. Then
-    // the scenarios are built side by side, each set of files written under
-    // the folder's lock in turn.
-    DiskFolder out(out_dir);
-    out.lock(waiting);
-  }
+  // The folder is held for the whole run: all trains of a line share its line
+  // image, so another run writing between two of our sets would leave its line
+  // image beside our profiles and tracks. Our own threads write in turn.
+  DiskFolder out(out_dir);
+  out.lock(waiting);
+  TakingTurns turns(out);
   std::vector<ScenarioReport> reports(scenarios.size());
   run_parallel(scenarios.size(), threads,
-               [&](std::size_t i) { reports[i] = compile_one(scenarios[i], out_dir, write_faulty); });
+               [&](std::size_t i) { reports[i] = compile_one(scenarios[i], out_dir, turns, write_faulty); });
   return reports;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/scenario_identity.h"
@@ -21,6 +22,9 @@ struct FolderScenario {
 struct FolderContents {
   std::vector<FolderScenario> scenarios;  ///< by line name, then train number
   std::vector<std::string> unpaired;      ///< descriptions without a partner, by name
+  /// Descriptions whose line name or train number breaks the name rule: the
+  /// file's name and why, by name. They are neither built nor paired.
+  std::vector<std::pair<std::string, std::string>> skipped;
 };
 
 /// The scenarios of a folder (not its subfolders). A PlatformFailure names
@@ -35,11 +39,12 @@ unsigned default_threads();
 std::vector<ScenarioReport> check_folder(const std::vector<FolderScenario>& scenarios, int max_faults,
                                          unsigned threads);
 
-/// Compiles every scenario into `out_dir` on up to `threads` threads; each
-/// set of files is written under the folder's lock (`waiting` is called once
-/// when another run holds it at the start). A PlatformFailure names the
-/// folder when it cannot be made. A scenario whose build records a fault
-/// writes nothing unless `write_faulty`.
+/// Compiles every scenario into `out_dir` on up to `threads` threads, holding
+/// the folder's lock for the whole run (`waiting` is called once when another
+/// run holds it at the start), so that another run into the same folder never
+/// writes between two of its sets. A PlatformFailure names the folder when it
+/// cannot be made. A scenario whose build records a fault writes nothing
+/// unless `write_faulty`.
 std::vector<ScenarioReport> compile_folder(const std::vector<FolderScenario>& scenarios,
                                            const std::filesystem::path& out_dir, unsigned threads,
                                            const std::function<void()>& waiting = {}, bool write_faulty = false);

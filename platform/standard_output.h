@@ -25,9 +25,9 @@ class StandardOutput {
   std::ostream& stream();
 
   /// Flushes the stream. When anything written to it did not reach its
-  /// destination, says so in one line on `err` and returns the fatal status;
+  /// destination, says so in one line on `err` and returns `failure_status`;
   /// else returns `status`.
-  int finish(std::ostream& err, int status);
+  int finish(std::ostream& err, int status, int failure_status = 1);
 
  private:
   class Buffer;

@@ -2,14 +2,22 @@
 // Runs the real executable in the background, so that a test can meet it
 // half-way: read what it says on standard error line by line, send it a
 // signal, wait for its end. No sleeps: the program's own words say where it is.
+// Every wait has a deadline: a program that stays silent or does not end fails
+// the test in one line and is killed.
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/bounded_wait.h"
 
 namespace sb::test {
 
@@ -24,6 +32,7 @@ class BackgroundProgram {
     if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
+      ::setpgid(0, 0);
       const int null = ::open("/dev/null", O_RDWR);
       ::dup2(null, STDIN_FILENO);
       ::dup2(null, STDOUT_FILENO);
@@ -35,38 +44,55 @@ class BackgroundProgram {
       ::execv(executable.c_str(), argv.data());
       ::_exit(127);
     }
+    if (pid_ > 0) ::setpgid(pid_, pid_);
     ::close(pipe_ends[1]);
     err_ = pipe_ends[0];
   }
   ~BackgroundProgram() {
     if (pid_ > 0 && !ended_) {
       ::kill(pid_, SIGKILL);
-      wait();
+      reap_before(pid_, std::chrono::steady_clock::now());
     }
     if (err_ >= 0) ::close(err_);
   }
   BackgroundProgram(const BackgroundProgram&) = delete;
   BackgroundProgram& operator=(const BackgroundProgram&) = delete;
 
+  /// How long each later read_line() or wait() may wait (default: kProgramDeadline).
+  void limit(std::chrono::milliseconds patience) { patience_ = patience; }
+
   /// The next line the program writes on standard error, without its line
-  /// feed; "" once it has closed standard error.
+  /// feed; "" once it has closed standard error, or when no line came in time
+  /// (the test then fails).
   std::string read_line() {
+    const auto deadline = std::chrono::steady_clock::now() + patience_;
     std::string line;
     char c = 0;
-    while (::read(err_, &c, 1) == 1 && c != '\n') line += c;
-    return line;
+    for (;;) {
+      if (!readable_before(err_, deadline)) {
+        ADD_FAILURE() << "the program wrote no whole line within " << patience_.count() << " ms (so far: '" << line
+                      << "')";
+        return "";
+      }
+      if (::read(err_, &c, 1) != 1 || c == '\n') return line;
+      line += c;
+    }
   }
 
   void signal(int signal_number) const { ::kill(pid_, signal_number); }
 
-  /// Waits for the end: the exit status, or 128 + the signal that ended it.
+  /// Waits for the end: the exit status, or 128 + the signal that ended it;
+  /// -1 when it did not end in time (the test then fails and it is killed).
   int wait() {
-    int raw = 0;
-    while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
-    }
+    if (pid_ <= 0) return -1;
+    const std::optional<int> raw = reap_before(pid_, std::chrono::steady_clock::now() + patience_);
     ended_ = true;
-    if (WIFEXITED(raw)) return WEXITSTATUS(raw);
-    if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
+    if (!raw) {
+      ADD_FAILURE() << "the program did not end within " << patience_.count() << " ms";
+      return -1;
+    }
+    if (WIFEXITED(*raw)) return WEXITSTATUS(*raw);
+    if (WIFSIGNALED(*raw)) return 128 + WTERMSIG(*raw);
     return -1;
   }
 
@@ -74,6 +100,7 @@ class BackgroundProgram {
   pid_t pid_ = -1;
   int err_ = -1;
   bool ended_ = false;
+  std::chrono::milliseconds patience_ = kProgramDeadline;
 };
 
 }  // namespace sb::test

@@ -788,7 +788,13 @@ TEST_F(Cli, AnOutputThatIsAnInputIsAUsageErrorAndNothingIsWritten) {
     const auto before = listing();
     const Outcome o = run(c.args);
     EXPECT_EQ(o.status, 2) << o.err;
-    EXPECT_EQ(o.out, "");
+    if (c.args.back() == "--json") {
+      // The tool that asked for JSON gets the refusal as JSON too.
+      EXPECT_NE(json::parse(o.out).at("error").get<std::string>().find("would replace the input"), std::string::npos)
+          << o.out;
+    } else {
+      EXPECT_EQ(o.out, "");
+    }
     EXPECT_EQ(line_count(o.err), 1u) << o.err;
     EXPECT_NE(o.err.find("would replace the input '" + c.input + "'"), std::string::npos) << o.err;
     EXPECT_EQ(listing(), before);

@@ -397,3 +397,72 @@ TEST_F(DecompileCli, DiffFindsTheScenarioOfAFolderOrIsToldWhich) {
 
 }  // namespace
 }  // namespace sb
+
+namespace sb {
+namespace {
+
+/// A folder side whose file cannot be decoded: the file spoiled, the side, and
+/// how it is spoiled.
+struct UndecodableSide {
+  const char* file;
+  bool side_a;
+  const char* bytes;  ///< the whole spoiled file; nullptr: its first 7 bytes
+};
+
+void PrintTo(const UndecodableSide& c, std::ostream* os) {
+  *os << c.file << (c.side_a ? " on side A" : " on side B") << (c.bytes ? ", replaced" : ", cut");
+}
+
+class DiffUndecodable : public DecompileCli, public ::testing::WithParamInterface<UndecodableSide> {};
+
+TEST_P(DiffUndecodable, IsOneLineNamingTheFileWithStatusTwo) {
+  const UndecodableSide& c = GetParam();
+  // A folder name longer than a short string's inline room.
+  const std::string folder = "abcdefghijklmnopqrstuvwxyz";
+  fs::create_directories(ws() / folder);
+  for (const std::string& file : kBinaryFiles) fs::copy_file(ws() / "bin" / file, ws() / folder / file);
+  const std::string whole = get(folder + "/" + c.file);
+  put(folder + "/" + c.file, c.bytes ? std::string(c.bytes) : whole.substr(0, 7));
+  const std::string a = c.side_a ? folder : "bin";
+  const std::string b = c.side_a ? "bin" : folder;
+
+  const Outcome o = run({"diff", a, b});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  EXPECT_NE(o.err.find(c.file), std::string::npos) << o.err;
+
+  const Outcome json = run({"diff", a, b, "--json"});
+  EXPECT_EQ(json.status, 2);
+  const auto j = nlohmann::json::parse(json.out);
+  ASSERT_EQ(j.size(), 1u) << json.out;
+  EXPECT_NE(j["error"].get<std::string>().find(c.file), std::string::npos) << json.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFile, DiffUndecodable,
+                         ::testing::Values(UndecodableSide{"Firenze_Bologna_linea.dat", true, ""},
+                                           UndecodableSide{"Firenze_Bologna_linea.dat", false, nullptr},
+                                           UndecodableSide{"Firenze_Bologna_1536.sim", true, nullptr},
+                                           UndecodableSide{"Firenze_Bologna_1536.sim", false, "x"},
+                                           UndecodableSide{"Firenze_Bologna_1536.dat", true, "0123456789abcdefg"},
+                                           UndecodableSide{"Firenze_Bologna_1536.dat", false, ""}));
+
+TEST_F(DecompileCli, DiffWhoseReportCannotBeWrittenEndsWithTwoNotWithDifferent) {
+  std::string train = get("src/" + std::string(kTrainText));
+  train.replace(train.find("orologio,    19 "), 16, "orologio,    18 ");
+  put("src/" + std::string(kTrainText), train);
+  // 1 would read "different"; a report lost on the way is trouble.
+  for (const bool json : {false, true}) {
+    std::vector<std::string> args = {"diff", "bin", pair("src")};
+    if (json) args.push_back("--json");
+    const Outcome o = test::run_program(ws(), ws().parent_path() / "capture", args, ">/dev/full");
+    EXPECT_EQ(o.status, 2) << json;
+    EXPECT_NE(o.err.find("cannot write to standard output"), std::string::npos) << o.err;
+  }
+  // Nothing to write: the same scenarios are still "the same".
+  const Outcome same = test::run_program(ws(), ws().parent_path() / "capture", {"diff", "bin", "bin"}, ">/dev/full");
+  EXPECT_EQ(same.status, 0) << same.err;
+}
+
+}  // namespace
+}  // namespace sb

@@ -100,6 +100,15 @@ const FaultCase kCases[] = {
      train_with(kStation + "stazione, 6000, 12, 450, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, X\r\n"),
      kStationLengthNotMultiple},
     {"station_table_full", line_with(boards(78)), train_with(kStation + kSignal), kStationTableFull},
+    // With 80 or 81 boards the first station still takes entry 1, over the
+    // text of the board there, whose cell keeps naming entry 1.
+    {"first_station_over_the_80th_board", line_with(boards(80)),
+     train_with("stazione, 6000, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, PROVA\r\n" + kSignal),
+     kStationTableFull},
+    {"first_station_over_the_81st_board_its_cell_on_another_board", line_with(boards(81)),
+     train_with(kStation + kSignal), kStationTableFull},
+    {"first_station_cell_over_the_board_of_entry_1", line_with(boards(80)),
+     train_with("stazione, 3950, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, PROVA\r\n"), kStationTableFull},
     {"stations_too_close", line_with(),
      train_with(kStation + "stazione, 3500, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, X\r\n"), kStationsTooClose},
     {"station_cell_too_low", line_with(),

@@ -358,11 +358,22 @@ inline std::string inject_fault(Random& rnd, Draft& d) {
                        speed_board_at(rnd, d.board_positions.empty() ? 700 : rnd.pick(d.board_positions)));
       insert_somewhere(rnd, d.boards, speed_board_at(rnd, 700));
       return "speed board occupied";
-    case 7:
+    case 7: {
       if (U < 200) return inject_fault(rnd, d);
-      for (int i = 0; i < 82; ++i)
+      // 82 boards are refused; with 80 or 81 the first station still takes
+      // entry 1, over the text of the last board.
+      const bool refused = rnd.chance(50);
+      const auto boards = static_cast<std::int64_t>(d.indications.size());
+      const std::int64_t count = refused ? 82 : std::max<std::int64_t>(0, rnd.between(80, 81) - boards);
+      for (std::int64_t i = 0; i < count; ++i)
         d.indications.push_back("cartello_indicatore,  " + n(50 * (i + 100)) + ",  T" + n(i));
-      return "too many boards";
+      if (refused) return "too many boards";
+      if (d.stations.empty()) {
+        d.stations.push_back("stazione,  " + n(50 * rnd.between(100, U / 2)) +
+                             ",  12,  200,  0,0,0, 0,0,0, 0,0,0, 0, 8,0,0, X");
+      }
+      return "first station over the last board";
+    }
     case 8:
       insert_somewhere(rnd, d.curves, "curvad,  " + n(rnd.between(0, d.last_position)) + ",  50");
       return "curve without class";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "text/terminal_text.h"
 #include "views/diagnostic_json.h"
 
 namespace sb {
@@ -53,24 +54,26 @@ std::string check_report_json(const CheckReport& report) { return dumped(check_r
 
 std::string folder_report_text(const std::vector<ScenarioReport>& scenarios, bool colour) {
   std::string out;
+  // Names and failures come from a folder's file names: untrusted, so escaped.
+  const auto name_of = [](const ScenarioReport& s) { return escape_controls(s.line_name + " " + s.train_number); };
   std::size_t width = std::string("scenario").size();
-  for (const ScenarioReport& s : scenarios) width = std::max(width, s.line_name.size() + 1 + s.train_number.size());
+  for (const ScenarioReport& s : scenarios) width = std::max(width, name_of(s).size());
   int errors = 0;
   int warnings = 0;
   int failures = 0;
   for (const ScenarioReport& s : scenarios) {
     for (const Diagnostic& d : s.report.diagnostics) out += format_reported(d, colour, false) + "\n";
-    if (s.failure) out += *s.failure + "\n\n";
+    if (s.failure) out += escape_controls(*s.failure) + "\n\n";
     errors += s.report.errors;
     warnings += s.report.warnings;
     failures += s.failure ? 1 : 0;
   }
   out += padded("scenario", width, false) + "  errors  warnings      time\n";
   for (const ScenarioReport& s : scenarios) {
-    const std::string name = s.line_name + " " + s.train_number;
-    out += padded(name, width, false) + "  " + padded(s.failure ? "failed" : std::to_string(s.report.errors), 6, true) +
-           "  " + padded(std::to_string(s.report.warnings), 8, true) + "  " +
-           padded(milliseconds(s.milliseconds), 8, true) + "\n";
+    out += padded(name_of(s), width, false) + "  " +
+           padded(s.failure ? "failed" : std::to_string(s.report.errors), 6, true) + "  " +
+           padded(std::to_string(s.report.warnings), 8, true) + "  " + padded(milliseconds(s.milliseconds), 8, true) +
+           "\n";
   }
   out += counted(static_cast<int>(scenarios.size()), "scenario") + ": " + counted(errors, "error") + ", " +
          counted(warnings, "warning");

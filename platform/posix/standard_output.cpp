@@ -78,12 +78,12 @@ StandardOutput::~StandardOutput() = default;
 
 std::ostream& StandardOutput::stream() { return *stream_; }
 
-int StandardOutput::finish(std::ostream& err, int status) {
+int StandardOutput::finish(std::ostream& err, int status, int failure_status) {
   stream_->flush();
   if (buffer_->error() == 0 && stream_->good()) return status;
   err << "scenario_builder: cannot write to standard output: "
       << std::strerror(buffer_->error() ? buffer_->error() : EIO) << std::endl;
-  return kExitFatal;
+  return failure_status;
 }
 
 bool is_standard_output(const std::filesystem::path& path) {

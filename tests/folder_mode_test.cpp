@@ -1,0 +1,145 @@
+// `check DIR` and `compile DIR` against what a folder may hold: names the
+// single mode refuses, and another run compiling into the same output folder.
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/background_program.h"
+#include "tests/doc_blocks.h"
+#include "tests/test_support.h"
+
+namespace sb {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Outcome;
+
+std::string line_of_length(int metres) {
+  return "[generale]\r\nlunghezza percorso,    " + std::to_string(metres) +
+         "\r\n[pendenze]\r\npendenza,  0,   0\r\n[fine]\r\n";
+}
+const std::string kTrain = "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    100\r\n[fine]\r\n";
+
+class FolderMode : public ::testing::Test {
+ protected:
+  Outcome run(const std::vector<std::string>& args) const { return ws_.run(args); }
+  void put(const std::string& relative, const std::string& bytes) const {
+    const fs::path path = ws_.dir() / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  std::string get(const std::string& relative) const { return test::slurp(ws_.dir() / relative); }
+  std::set<std::string> names_in(const std::string& folder) const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(ws_.dir() / folder)) names.insert(e.path().filename().string());
+    return names;
+  }
+  fs::path dir() const { return ws_.dir(); }
+
+ private:
+  test::Workspace ws_;
+};
+
+/// A description whose name breaks the rule that the single mode keeps.
+struct BadEntry {
+  const char* label;
+  std::string file;
+  const char* reason;  ///< the start of the reason given
+};
+
+void PrintTo(const BadEntry& c, std::ostream* os) { *os << c.label; }
+
+class FolderNames : public FolderMode, public ::testing::WithParamInterface<BadEntry> {};
+
+TEST_P(FolderNames, AnEntryTheSingleModeRefusesIsSkippedWithItsReasonAndNeverWritten) {
+  const BadEntry& c = GetParam();
+  put("set/A_linea.txt", line_of_length(10000));
+  put("set/A_1-.txt", kTrain);
+  put("set/" + c.file, c.file.ends_with("_linea.txt") ? line_of_length(10000) : kTrain);
+  // Its partner, so that only the name keeps it out.
+  const std::string partner = c.file.ends_with("_linea.txt")
+                                  ? c.file.substr(0, c.file.size() - std::string("_linea.txt").size()) + "_1-.txt"
+                                  : c.file.substr(0, c.file.rfind('_')) + "_linea.txt";
+  put("set/" + partner, partner.ends_with("_linea.txt") ? line_of_length(10000) : kTrain);
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"check", "set"}, {"compile", "set", "--out", "out"}}) {
+    const Outcome o = run(args);
+    EXPECT_EQ(o.status, 0) << args[0] << ": " << o.err;
+    EXPECT_TRUE(o.out.ends_with("1 scenario: 0 errors, 0 warnings\n")) << o.out;
+    EXPECT_NE(o.err.find(" skipped: " + std::string(c.reason)), std::string::npos) << o.err;
+    for (const char ch : o.err) EXPECT_FALSE(ch == '\x1b' || ch == '\x07') << o.err;
+  }
+  EXPECT_EQ(names_in("out"), (std::set<std::string>{"A_linea.dat", "A_1.sim", "A_1.dat"}));
+  // The single mode refuses the same name.
+  const bool line_first = c.file.ends_with("_linea.txt");
+  const Outcome single = run({"compile", "set/" + (line_first ? c.file : partner),
+                              "set/" + (line_first ? partner : c.file), "--out", "single"});
+  EXPECT_EQ(single.status, 2);
+  EXPECT_NE(single.err.find(c.reason), std::string::npos) << single.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TheSingleModesRule, FolderNames,
+    ::testing::Values(BadEntry{"Blank", "Bad name!_linea.txt", "line name 'Bad name!' must be"},
+                      BadEntry{"Long", std::string(70, 'L') + "_linea.txt", "line name 'LLLL"},
+                      BadEntry{"Escape", "T\x1b]0;pwned\x07_linea.txt", "line name 'T\\x1b]0;pwned\\x07' must be"},
+                      BadEntry{"TrainNumber", "A_9 9-.txt", "train number '9 9' must be"},
+                      BadEntry{"TrainLongNumber", "A_" + std::string(65, '7') + "-.txt", "train number '777"},
+                      BadEntry{"TrainLine", "B!_1-.txt", "line name 'B!' must be"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+/// Which of two builds each file of `out` equals: 'a', 'b', or '?' for neither.
+char build_of(const std::string& bytes, const std::string& a, const std::string& b) {
+  return bytes == a ? 'a' : bytes == b ? 'b' : '?';
+}
+
+TEST_F(FolderMode, TwoFolderRunsIntoOneOutputFolderNeverLeaveAMixedSet) {
+  // Two folders of the same five lines with three trains each; their lines
+  // differ in length, so every binary file tells which run wrote it.
+  const int kLines = 5;
+  const std::vector<std::string> kTrains = {"1", "2", "3"};
+  for (int l = 0; l < kLines; ++l) {
+    const std::string line = "L" + std::to_string(l);
+    put("a/" + line + "_linea.txt", line_of_length(10000));
+    put("b/" + line + "_linea.txt", line_of_length(12000));
+    for (const std::string& t : kTrains) {
+      put("a/" + line + "_" + t + "-.txt", kTrain);
+      put("b/" + line + "_" + t + "-.txt", kTrain);
+    }
+  }
+  ASSERT_EQ(run({"compile", "a", "--out", "only_a"}).status, 0);
+  ASSERT_EQ(run({"compile", "b", "--out", "only_b"}).status, 0);
+
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    test::BackgroundProgram first(dir(), {"compile", "a", "--out", "o", "-j", "2"});
+    test::BackgroundProgram second(dir(), {"compile", "b", "--out", "o", "-j", "2"});
+    for (test::BackgroundProgram* p : {&first, &second}) {
+      while (!p->read_line().empty()) {
+      }
+      EXPECT_EQ(p->wait(), 0);
+    }
+    for (int l = 0; l < kLines; ++l) {
+      const std::string line = "L" + std::to_string(l);
+      std::string writers;
+      std::vector<std::string> files = {line + "_linea.dat"};
+      for (const std::string& t : kTrains) {
+        files.push_back(line + "_" + t + ".sim");
+        files.push_back(line + "_" + t + ".dat");
+      }
+      for (const std::string& f : files) writers += build_of(get("o/" + f), get("only_a/" + f), get("only_b/" + f));
+      EXPECT_TRUE(writers == std::string(files.size(), 'a') || writers == std::string(files.size(), 'b'))
+          << line << ": files written by " << writers << " (line image, then each train's profile and track)";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sb

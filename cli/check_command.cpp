@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "cli/folder_run.h"
 #include "cli/scenario_arguments.h"
+#include "compiler/description_kind.h"
 #include "driver/check_scenario.h"
 #include "driver/compile_scenario.h"
 #include "driver/scenario_folder.h"
@@ -51,8 +52,13 @@ int run_check(const CheckOptions& o, Console console) {
     console.err << failure.what() << "\n";
     return kExitFatal;
   }
+  if (auto swapped = swapped_descriptions(request.line_text, request.train_text, request.line_file,
+                                          request.train_file)) {
+    return usage_error(console, "check", *swapped);
+  }
   const CheckResult result = check_scenario(request);
-  console.out << (o.json ? check_report_json(result.report) + "\n" : check_report_text(result.report));
+  console.out << (o.json ? check_report_json(result.report) + "\n"
+                         : check_report_text(result.report, console.out_colour));
   return status_of(result.report, o.strict);
 }
 

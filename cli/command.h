@@ -13,10 +13,15 @@
 
 namespace sb {
 
-/// Where a command prints: results on `out`, diagnostics on `err`.
+/// Where a command prints: results on `out`, diagnostics on `err`, and
+/// whether each of them is to be coloured (--color, NO_COLOR, a terminal).
 struct Console {
+  Console(std::ostream& out_stream, std::ostream& err_stream, bool colour_out = false, bool colour_err = false)
+      : out(out_stream), err(err_stream), out_colour(colour_out), err_colour(colour_err) {}
   std::ostream& out;
   std::ostream& err;
+  bool out_colour;
+  bool err_colour;
 };
 
 /// How a command declares its arguments. The command line parses them into
@@ -59,6 +64,9 @@ Command preview_command();
 Command decompile_command();
 Command diff_command();
 Command lsp_command();
+
+/// Two or three example lines that end a subcommand's help; empty for none.
+std::string_view command_examples(std::string_view name);
 
 /// Every subcommand, in the order `--help` lists them.
 std::vector<Command> all_commands();

@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -7,12 +8,17 @@
 #include <CLI/CLI.hpp>
 #include <climits>
 
+#include "cli/colour_choice.h"
 #include "cli/command.h"
+#include "cli/did_you_mean.h"
 #include "driver/form1.h"
+#include "model/scenario_identity.h"
 #include "platform/exit_status.h"
 #include "platform/folder_lock.h"
 #include "platform/standard_output.h"
 #include "platform/temporaries.h"
+#include "platform/terminal.h"
+#include "text/terminal_text.h"
 
 namespace sb {
 
@@ -30,11 +36,20 @@ int run_default_build(std::ostream& err) {
     // The whole build holds the folder: two builds there take turns.
     folder.lock([&] { platform.report(waiting_message(folder.path())); });
     Form1 form(platform, folder);
-    return form.Form_Load();
+    const int status = form.Form_Load();
+    // Run from a menu or a file manager, the folder is not obvious: name it.
+    if (status == kExitClean) platform.report(default_build_summary(folder.path()));
+    return status;
   } catch (const PlatformFailure& failure) {
     platform.report(failure.what());
     return kExitFatal;
   }
+}
+
+std::string default_build_summary(const std::filesystem::path& folder) {
+  const ScenarioIdentity id = embedded_identity();
+  return "wrote the 3 crew documents and the 3 binary files of " + id.line_name + " " + id.train_number + " into '" +
+         folder.string() + "'";
 }
 
 bool is_safe_file_component(std::string_view text) {
@@ -111,37 +126,144 @@ constexpr const char* kFooter =
     "Guides: docs/formats.md (description formats), docs/errors.md (error codes),\n"
     "docs/tutorial.md (a worked example).";
 
+/// The names of every subcommand, `help` included.
+std::vector<std::string> command_names() {
+  std::vector<std::string> names;
+  for (const Command& command : all_commands()) names.emplace_back(command.name);
+  names.emplace_back("help");
+  return names;
+}
+
+int unknown_command(const std::string& given, std::ostream& err) {
+  err << "scenario_builder: unknown command '" << escape_controls(given) << "'";
+  if (auto near = nearest_name(given, command_names())) err << "; did you mean `" << *near << "`?";
+  err << "\nRun with --help for more information.\n";
+  return kExitUsage;
+}
+
+/// The help of the program, or of one command; an unknown one is a usage error.
+int print_help(const CLI::App& app, const std::vector<std::string>& topic, Console console) {
+  // Formatted here rather than by app.help(), which would show the help of
+  // the command being run: `help` itself.
+  if (topic.empty()) {
+    console.out << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+    return kExitClean;
+  }
+  for (const CLI::App* sub : app.get_subcommands({})) {
+    if (sub->get_name() == topic.front()) {
+      console.out << sub->help(app.get_name());
+      return kExitClean;
+    }
+  }
+  return unknown_command(topic.front(), console.err);
+}
+
+/// Every spelling of the options `app` takes, with its dashes.
+std::vector<std::string> option_names(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+    for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+  }
+  return names;
+}
+
+/// The first word of the command line that looks like an option `app` does
+/// not take, without a value given with "=": nothing when there is none.
+std::optional<std::string> unknown_option(const CLI::App& app, int argc, char** argv) {
+  const std::vector<std::string> known = option_names(app);
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--") break;
+    if (word.size() < 2 || word[0] != '-' || (word[1] >= '0' && word[1] <= '9')) continue;
+    const std::string name = word.substr(0, word.find('='));
+    if (std::find(known.begin(), known.end(), name) == known.end()) return name;
+  }
+  return std::nullopt;
+}
+
+/// "unknown option '--jsn'; did you mean `--json`?" for an option that is near
+/// one the command takes; nothing when no option is unknown.
+std::optional<std::string> option_suggestion(const CLI::App& app, int argc, char** argv) {
+  const auto name = unknown_option(app, argc, argv);
+  if (!name) return std::nullopt;
+  std::string text = "unknown option '" + escape_controls(*name) + "'";
+  // Compared without their dashes, so "-json" is as near "--json" as "--jsn" is.
+  // A word with two dashes is a long option mistyped, never a short one.
+  const bool long_form = name->rfind("--", 0) == 0;
+  std::vector<std::string> bare;
+  for (const std::string& known : option_names(app)) {
+    if (long_form && known.rfind("--", 0) != 0) continue;
+    bare.push_back(known.substr(known.find_first_not_of('-')));
+  }
+  const std::string word = name->substr(std::min(name->find_first_not_of('-'), name->size()));
+  if (auto near = nearest_name(word, bare)) {
+    for (const std::string& known : option_names(app)) {
+      const bool same_form = !long_form || known.rfind("--", 0) == 0;
+      if (same_form && known.substr(known.find_first_not_of('-')) == *near) {
+        return text + "; did you mean `" + known + "`?";
+      }
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 int run_command_line(int argc, char** argv, std::ostream& out, std::ostream& err) {
   if (argc <= 1) return run_default_build(err);
+
+  const ColourChoice colour = colour_choice(argc, argv);
+  const bool no_color = no_color_requested();
+  const Console console(out, err, wants_colour(colour, is_terminal(StandardStream::kOutput), no_color),
+                        wants_colour(colour, is_terminal(StandardStream::kError), no_color));
 
   CLI::App app(kDescription, "scenario_builder");
   app.set_version_flag("--version", std::string("scenario_builder ") + SB_VERSION);
   app.footer(kFooter);
   app.require_subcommand(1, 1);
   app.fallthrough(false);
+  std::string colour_option = "auto";
+  const auto add_colour_option = [&colour_option](CLI::App& to) {
+    to.add_option("--color", colour_option, "colour on a terminal: auto (unless NO_COLOR is set), always, never")
+        ->check(CLI::IsMember({"auto", "always", "never"}));
+  };
+  add_colour_option(app);
 
   std::function<int()> run;
   for (const Command& command : all_commands()) {
     CLI::App* sub = app.add_subcommand(std::string(command.name), std::string(command.help));
+    add_colour_option(*sub);
+    sub->footer("Examples:\n" + std::string(command_examples(command.name)) + "\n");
     CliArguments arguments(*sub);
-    auto runner = std::make_shared<std::function<int()>>(command.setup(arguments, Console{out, err}));
+    auto runner = std::make_shared<std::function<int()>>(command.setup(arguments, console));
     sub->callback([runner, &run] { run = *runner; });
   }
+  CLI::App* help = app.add_subcommand("help", "Print this help, or the help of one command");
+  help->footer("Examples:\n" + std::string(command_examples("help")) + "\n");
+  add_colour_option(*help);
+  auto topic = std::make_shared<std::vector<std::string>>();
+  help->add_option("COMMAND", *topic, "the command to explain")->expected(0, 1);
+  help->callback([&] { run = [&] { return print_help(app, *topic, console); }; });
 
   const std::string first = argv[1];
   if (!first.empty() && first[0] != '-') {
-    bool known = false;
-    for (const Command& command : all_commands()) known = known || command.name == first;
-    if (!known) {
-      err << "scenario_builder: unknown command '" << first << "'\nRun with --help for more information.\n";
-      return kExitUsage;
-    }
+    const std::vector<std::string> names = command_names();
+    if (std::find(names.begin(), names.end(), first) == names.end()) return unknown_command(first, err);
   }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
+    // An unknown option is the likeliest cause of any refusal: name it first.
+    if (e.get_exit_code() != 0) {
+      const std::vector<CLI::App*> chosen = app.get_subcommands();
+      const CLI::App& where = chosen.empty() ? app : *chosen.front();
+      if (auto said = option_suggestion(where, argc, argv)) {
+        const std::string name = chosen.empty() ? "scenario_builder" : "scenario_builder " + where.get_name();
+        err << name << ": " << *said << "\nRun with --help for more information.\n";
+        return kExitUsage;
+      }
+    }
     const int status = app.exit(e, out, err);
     return status == 0 ? kExitClean : kExitUsage;
   }

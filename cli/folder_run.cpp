@@ -35,7 +35,7 @@ int run_folder(const std::filesystem::path& dir, const std::string& command, boo
     console.err << failure.what() << "\n";
     return kExitFatal;
   }
-  console.out << (json ? folder_report_json(reports) + "\n" : folder_report_text(reports));
+  console.out << (json ? folder_report_json(reports) + "\n" : folder_report_text(reports, console.out_colour));
   return folder_exit_status(reports, warnings_count);
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli/scenario_names.h"
 #include "platform/exit_status.h"
+#include "platform/input_file.h"
 
 namespace sb {
 
@@ -26,12 +27,23 @@ bool names_a_folder(const ScenarioArguments& scenario) {
   return scenario.second.empty() && std::filesystem::is_directory(scenario.first, ignored);
 }
 
+std::optional<std::string> unreadable_input(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    if (auto problem = input_problem(path)) return problem;
+  }
+  return std::nullopt;
+}
+
 int resolve_identity(const ScenarioArguments& scenario, ScenarioIdentity& identity, const std::string& command,
                      Console console) {
   const std::vector<std::string> paths = scenario.paths();
   if (paths.size() != 2) return usage_error(console, command, "give a line and a train description, or one folder");
   const NamedPair given{paths[0], paths[1], scenario.line_name, scenario.train_number};
   if (auto error = resolve_names(given, identity.line_name, identity.train_number)) {
+    if (auto problem = unreadable_input(paths)) {
+      console.err << *problem << "\n";
+      return kExitFatal;
+    }
     return usage_error(console, command, *error);
   }
   return kExitClean;

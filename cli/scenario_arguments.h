@@ -27,6 +27,11 @@ void declare_scenario(Arguments& args, ScenarioArguments& scenario);
 /// True when the arguments name one folder.
 bool names_a_folder(const ScenarioArguments& scenario);
 
+/// Why one of the description files cannot be read ("cannot read 'x': No
+/// such file or directory"), or nothing. A file that is not there matters
+/// more than how it is named, so this is said before any naming rule.
+std::optional<std::string> unreadable_input(const std::vector<std::string>& paths);
+
 /// Fills in the name and number from the file names where they were not
 /// given, and checks them; a usage error is printed and returned as its status.
 int resolve_identity(const ScenarioArguments& scenario, ScenarioIdentity& identity, const std::string& command,

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "compiler/compile_step.h"
+#include "compiler/description_kind.h"
+#include "format/binary_files.h"
 #include "model/fatal_error.h"
 #include "platform/exit_status.h"
 #include "platform/input_file.h"
@@ -20,7 +22,8 @@ nlohmann::ordered_json report(const CompileResult& r) {
           {"fatal", r.fatal ? nlohmann::ordered_json(*r.fatal) : nlohmann::ordered_json(nullptr)},
           {"message", r.message},
           {"source", source},
-          {"outputs", r.outputs}};
+          {"outputs", r.outputs},
+          {"written", r.written}};
 }
 
 /// Remembers which files were written, in order, for the report.
@@ -72,6 +75,22 @@ std::string summary(const CompileResult& r, const std::filesystem::path& out_dir
   return "compiled " + std::to_string(r.outputs.size()) + " files into " + out_dir.string() + ": " +
          std::to_string(r.model.track.size()) + " track cells, " + std::to_string(count_stations(r.model)) +
          " stations, " + std::to_string(count_cells(r.model, kSignal)) + " signals";
+}
+
+/// "the build has an error (code 16); the files in out/ are those of the
+/// last clean build": compile stops at its first fault, so the code is the
+/// whole of what it knows (check counts every fault).
+std::string withheld_line(const CompileResult& r, const CompileRequest& request, const Folder& out) {
+  const ScenarioIdentity& id = r.model.identity;
+  bool kept = false;
+  for (const std::string& name : {id.line_image_file(), id.profile_file(), id.track_file()}) {
+    kept = kept || out.exists(name);
+  }
+  const std::string folder = "'" + request.out_dir.string() + "'";
+  return "nothing written: the build has an error (code " + std::to_string(r.model.error_code) + "); " +
+         (kept ? "the files in " + folder + " are those of the last clean build"
+               : folder + " holds no earlier build of " + id.line_name + " " + id.train_number) +
+         " (--write-faulty writes it anyway)";
 }
 
 void finish(CompileResult& r, const CompileRequest& request, const DescriptionTexts& texts,
@@ -142,21 +161,37 @@ CompileResult compile_scenario(const CompileRequest& request) {
   try {
     line_text = read_input(request.line_file);
     train_text = read_input(request.train_file);
+    if (auto swapped = swapped_descriptions(line_text, train_text, request.line_file, request.train_file)) {
+      r.message = *swapped;
+      r.exit_status = kExitUsage;
+      return r;
+    }
     // Working copies: the parsers delete what they read, never the originals.
     MemoryFolder sources = descriptions_in_memory(r.model.identity, line_text, train_text);
-    std::filesystem::create_directories(request.out_dir);
+    // A folder that is not there yet is made only when there are files to
+    // write, so that a faulty build leaves no trace; until then no other run
+    // has files in it to keep apart from ours.
+    std::error_code ignored;
+    const bool folder_there = std::filesystem::is_directory(request.out_dir, ignored);
     DiskFolder out(request.out_dir);
     // Without the lock held here, the one write of the set takes it.
-    if (request.lock_whole_build) out.lock(request.waiting);
+    if (request.lock_whole_build && folder_there) out.lock(request.waiting);
     LoggingFolder logged(out);
     SplitFolder folder(sources, logged);
     try {
-      memorizza_percorso(r.model, 1, folder, BuildRecord{&provenance, &warnings});
+      build_scenario(r.model, 1, folder, BuildRecord{&provenance, &warnings});
+      const bool faulty = r.model.error_code != 0;
+      if (r.model.has_track() && (!faulty || request.write_faulty)) {
+        std::filesystem::create_directories(request.out_dir);
+        write_binary_files(r.model, folder);
+      }
+      if (faulty && !request.write_faulty) r.withheld = withheld_line(r, request, out);
     } catch (...) {
       r.outputs = logged.written();
       throw;
     }
     r.outputs = logged.written();
+    r.written = !r.outputs.empty();
   } catch (const FatalError& fatal) {
     r.fatal = std::stoi(fatal.number());
     r.fatal_diagnostic = diagnose_stamp(*r.fatal, r.model, texts(), &provenance);

@@ -24,6 +24,10 @@ struct CompileRequest {
   /// False: the folder is locked only while the files are written, not for
   /// the whole build, so that builds into one folder run side by side.
   bool lock_whole_build = true;
+  /// True: a build with a recorded fault writes its files all the same (what
+  /// the simulator would read of it). False: it writes nothing, so that a
+  /// faulty build never replaces the files of a good one.
+  bool write_faulty = false;
 };
 
 /// The largest description the build reads (a generous bound: the longest
@@ -39,6 +43,12 @@ struct CompileResult {
   std::optional<Diagnostic> diagnostic;
   std::optional<Diagnostic> fatal_diagnostic;  ///< what lay in the place of a stamp
   std::vector<Diagnostic> warnings;            ///< never change the result
+  /// Whether the binary files were written (a faulty build without
+  /// write_faulty, a failure or a build without a track writes none).
+  bool written = false;
+  /// One line, when a faulty build was held back: that nothing was written
+  /// and what the output folder holds instead. Empty otherwise.
+  std::string withheld;
 };
 
 /// NAME of a line file named NAME_linea.txt, or nothing.
@@ -62,7 +72,7 @@ std::optional<std::string> output_over_input(const CompileRequest& request);
 CompileResult compile_scenario(const CompileRequest& request);
 
 /// The result as one JSON object on one line: error_code, error_position,
-/// fatal, message, source {file, line} and outputs.
+/// fatal, message, source {file, line}, outputs and written.
 std::string compile_report_json(const CompileResult& result);
 
 }  // namespace sb

@@ -9,6 +9,10 @@
 
 namespace sb {
 
+/// True for "localhost", 127.0.0.0/8, ::1 and ::ffff:127.0.0.0/104, in any
+/// spelling of the address (upper-case hex, leading zeros of IPv6 groups).
+bool is_loopback_host(std::string_view host);
+
 /// The address the server listens on.
 struct ListenAddress {
   std::string host;  ///< as given: "127.0.0.1", "::1", "0.0.0.0", a name

@@ -1,195 +1,259 @@
 #include "driver/preview_server.h"
 
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
+#include <array>
 #include <thread>
+#include <unordered_set>
 
-#include <httplib.h>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 
-#include "driver/preview_assets.h"
+#include "driver/preview_exchange.h"
+#include "driver/preview_site.h"
 #include "platform/folder.h"
 
 namespace sb {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using boost::system::error_code;
+
 namespace {
 
-/// Open event streams each hold a thread; a few pages and the requests of each.
-constexpr std::size_t kThreads = 16;
-/// A comment this often keeps an idle stream open and finds closed ones.
-constexpr auto kKeepAlive = std::chrono::seconds(15);
+class Connection;
 
-/// Sent with every answer: nothing here may be framed, sniffed, cached or
-/// read by another origin, and the page loads nothing but its own files.
-httplib::Headers safety_headers() {
-  return {{"Content-Security-Policy",
-           "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; img-src 'self' data:; "
-           "base-uri 'none'; form-action 'none'; frame-ancestors 'none'"},
-          {"X-Content-Type-Options", "nosniff"},
-          {"X-Frame-Options", "DENY"},
-          {"Cross-Origin-Resource-Policy", "same-origin"},
-          {"Cross-Origin-Opener-Policy", "same-origin"},
-          {"Referrer-Policy", "no-referrer"},
-          {"Cache-Control", "no-store"}};
+/// Everything below is touched on the server's thread only, once it runs:
+/// builds are handed over by posting to it, so no lock is needed.
+struct Core {
+  explicit Core(PreviewServerOptions o) : options(std::move(o)) {}
+
+  PreviewServerOptions options;
+  asio::io_context io;
+  asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
+  tcp::acceptor acceptor{io};
+  asio::steady_timer keep_alive{io};
+  std::thread thread;
+  std::unique_ptr<PreviewSite> site;
+  PreviewState served;
+  std::unordered_set<std::shared_ptr<Connection>> connections;
+
+  void accept();
+  void tick();
+  void changed();
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(Core& server, tcp::socket socket)
+      : server_(server), socket_(std::move(socket)), deadline_(socket_.get_executor()),
+        exchange_(server.options.limits) {}
+
+  void start() {
+    arm(server_.options.request_deadline);
+    answer_next();
+  }
+
+  /// Sends an event stream what it has not been told, unless a write is under way.
+  void pass_on_changes() {
+    if (!streaming_ || writing_ || told_ == server_.served.changes) return;
+    told_ = server_.served.changes;
+    send_event(PreviewSite::events_of(server_.served));
+  }
+
+  void keep_alive() {
+    if (streaming_ && !writing_) send_event(PreviewSite::keep_alive_comment());
+  }
+
+  void close() {
+    if (closed_) return;
+    closed_ = true;
+    error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    deadline_.cancel();
+    server_.connections.erase(shared_from_this());
+  }
+
+ private:
+  /// Closes the connection unless disarmed or armed again before `after`.
+  void arm(std::chrono::milliseconds after) {
+    deadline_.expires_after(after);
+    deadline_.async_wait([self = shared_from_this()](const error_code& ec) {
+      if (!ec) self->close();
+    });
+  }
+
+  void answer_next() {
+    std::optional<HttpAnswer> answer = exchange_.next(*server_.site, server_.served);
+    if (answer) return write(std::make_shared<HttpAnswer>(std::move(*answer)));
+    if (exchange_.ended()) return close();
+    socket_.async_read_some(asio::buffer(input_), [self = shared_from_this()](const error_code& ec, std::size_t n) {
+      if (ec) return self->close();
+      self->exchange_.receive(std::string_view(self->input_.data(), n));
+      self->answer_next();
+    });
+  }
+
+  void write(std::shared_ptr<HttpAnswer> answer) {
+    arm(server_.options.write_deadline);
+    const std::string_view body = answer->body.empty() ? std::string_view(answer->own_body) : answer->body;
+    const std::array<asio::const_buffer, 2> buffers{asio::buffer(answer->head), asio::buffer(body.data(), body.size())};
+    asio::async_write(socket_, buffers, [self = shared_from_this(), answer](const error_code& ec, std::size_t) {
+      if (ec) return self->close();
+      if (answer->event_stream) return self->become_stream();
+      if (answer->close) return self->close();
+      self->arm(self->server_.options.request_deadline);
+      self->answer_next();
+    });
+  }
+
+  /// From now on the connection only carries events; what the client sends
+  /// is read and dropped, so that its leaving is noticed at once.
+  void become_stream() {
+    streaming_ = true;
+    deadline_.cancel();
+    told_ = server_.served.changes;
+    send_event(PreviewSite::events_of(server_.served));
+    drain();
+  }
+
+  void drain() {
+    socket_.async_read_some(asio::buffer(input_), [self = shared_from_this()](const error_code& ec, std::size_t) {
+      if (ec) return self->close();
+      self->drain();
+    });
+  }
+
+  void send_event(std::string text) {
+    writing_ = true;
+    arm(server_.options.write_deadline);
+    auto bytes = std::make_shared<std::string>(std::move(text));
+    asio::async_write(socket_, asio::buffer(*bytes), [self = shared_from_this(), bytes](const error_code& ec, std::size_t) {
+      self->writing_ = false;
+      if (ec || self->closed_) return self->close();
+      self->deadline_.cancel();
+      self->pass_on_changes();
+    });
+  }
+
+  Core& server_;
+  tcp::socket socket_;
+  asio::steady_timer deadline_;
+  PreviewExchange exchange_;
+  std::array<char, 4096> input_{};
+  bool closed_ = false;
+  bool streaming_ = false;
+  bool writing_ = false;
+  std::uint64_t told_ = 0;
+};
+
+tcp::endpoint endpoint_of(asio::io_context& io, const std::string& host, int port) {
+  error_code ec;
+  const asio::ip::address literal = asio::ip::make_address(host, ec);
+  if (!ec) return {literal, static_cast<unsigned short>(port)};
+  tcp::resolver resolver(io);
+  const auto found = resolver.resolve(host, std::to_string(port), ec);
+  if (ec || found.empty()) {
+    throw PlatformFailure("cannot listen on " + host + " port " + std::to_string(port) + ": " +
+                          (ec ? ec.message() : "no such host"));
+  }
+  return found.begin()->endpoint();
 }
 
-std::optional<std::string> header(const httplib::Request& req, const char* name) {
-  if (!req.has_header(name)) return std::nullopt;
-  return req.get_header_value(name);
+void Core::accept() {
+  acceptor.async_accept([this](const error_code& ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+    if (!ec && connections.size() < options.max_connections) {
+      auto c = std::make_shared<Connection>(*this, std::move(socket));
+      connections.insert(c);
+      c->start();
+    }
+    // A refused or failed connection (or one too many) is simply let go.
+    accept();
+  });
 }
 
-std::string build_event(const PreviewBuild& b) {
-  return "event: build\ndata: {\"build\":" + std::to_string(b.number) + ",\"hash\":\"" + b.hash + "\",\"built_at\":\"" +
-         b.built_at + "\"}\n\n";
+void Core::tick() {
+  keep_alive.expires_after(options.keep_alive);
+  keep_alive.async_wait([this](const error_code& ec) {
+    if (ec) return;
+    const std::vector<std::shared_ptr<Connection>> open(connections.begin(), connections.end());
+    for (const auto& c : open) c->keep_alive();
+    tick();
+  });
+}
+
+void Core::changed() {
+  ++served.changes;
+  const std::vector<std::shared_ptr<Connection>> open(connections.begin(), connections.end());
+  for (const auto& c : open) c->pass_on_changes();
 }
 
 }  // namespace
 
-struct PreviewServer::State {
-  httplib::Server http;
-  std::thread thread;
-  std::atomic<bool> listening_ended{false};
-  ListenAddress address;
-
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::shared_ptr<const PreviewBuild> build;
-  std::uint64_t events = 0;  ///< counts every change a stream must pass on
-  bool building = false;
-  bool stopping = false;
-
-  std::shared_ptr<const PreviewBuild> current() {
-    std::lock_guard lock(mutex);
-    return build;
-  }
-  void routes();
-  void serve_events(httplib::Response& res);
+struct PreviewServer::State : Core {
+  using Core::Core;
 };
 
-void PreviewServer::State::routes() {
-  http.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
-  http.set_default_headers(safety_headers());
-  http.set_keep_alive_timeout(2);
-  // The library's default also sets SO_REUSEPORT, which would let a second
-  // server share the port silently; a port in use must be an error.
-  http.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    const std::optional<std::string> origin = header(req, "Origin");
-    const std::optional<std::string> site = header(req, "Sec-Fetch-Site");
-    if (request_allowed(address, req.get_header_value("Host"), origin, site)) {
-      return httplib::Server::HandlerResponse::Unhandled;
-    }
-    res.status = 403;
-    res.set_content("refused: this server answers only its own page at " + address.url() + "\n", "text/plain");
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  for (const PreviewAsset& asset : preview_assets()) {
-    http.Get(std::string(asset.path), [&asset](const httplib::Request&, httplib::Response& res) {
-      res.set_content(asset.bytes.data(), asset.bytes.size(), std::string(asset.content_type).c_str());
-    });
-  }
-  http.Get("/scenario.json", [this](const httplib::Request&, httplib::Response& res) {
-    // A provider of known length is sent as it is: compressing megabytes for
-    // the loopback would cost more than it saves.
-    std::shared_ptr<const PreviewBuild> b = current();
-    res.set_content_provider(b->json.size(), "application/json",
-                             [b](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                               return sink.write(b->json.data() + offset, std::min(length, b->json.size() - offset));
-                             });
-  });
-  http.Get("/events", [this](const httplib::Request&, httplib::Response& res) { serve_events(res); });
-  const auto not_allowed = [](const httplib::Request&, httplib::Response& res) {
-    res.status = 405;
-    res.set_header("Allow", "GET, HEAD");
-    res.set_content("only GET and HEAD\n", "text/plain");
-  };
-  http.Post(".*", not_allowed);
-  http.Put(".*", not_allowed);
-  http.Patch(".*", not_allowed);
-  http.Delete(".*", not_allowed);
-  http.Options(".*", not_allowed);
-  http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.body.empty()) res.set_content(std::to_string(res.status) + "\n", "text/plain");
-  });
-}
-
-void PreviewServer::State::serve_events(httplib::Response& res) {
-  res.set_header("X-Accel-Buffering", "no");
-  auto seen = std::make_shared<std::optional<std::uint64_t>>();
-  res.set_chunked_content_provider("text/event-stream", [this, seen](std::size_t, httplib::DataSink& sink) {
-    std::unique_lock lock(mutex);
-    if (*seen) changed.wait_for(lock, kKeepAlive, [&] { return stopping || events != **seen; });
-    if (stopping) return false;
-    std::string text;
-    if (*seen && events == **seen) {
-      text = ": still here\n\n";
-    } else {
-      // A stream that missed several changes needs only the latest state.
-      text = "retry: 1000\n" + std::string(building ? "event: building\ndata: {}\n\n" : "") + build_event(*build);
-      *seen = events;
-    }
-    lock.unlock();
-    return sink.write(text.data(), text.size());
-  });
-}
-
-PreviewServer::PreviewServer(std::shared_ptr<const PreviewBuild> first) : state_(std::make_unique<State>()) {
-  state_->build = std::move(first);
-  state_->routes();
+PreviewServer::PreviewServer(std::shared_ptr<const PreviewBuild> first, PreviewServerOptions options)
+    : state_(std::make_unique<State>(std::move(options))) {
+  state_->served.build = std::move(first);
 }
 
 PreviewServer::~PreviewServer() { stop(); }
 
 ListenAddress PreviewServer::start(const std::string& host, int port) {
   State& s = *state_;
-  errno = 0;
-  const int bound = port == 0 ? s.http.bind_to_any_port(host) : (s.http.bind_to_port(host, port) ? port : -1);
-  if (bound < 0) {
-    throw PlatformFailure("cannot listen on " + host + " port " + std::to_string(port) + ": " +
-                          (errno != 0 ? std::strerror(errno) : "refused"));
+  const tcp::endpoint endpoint = endpoint_of(s.io, host, port);
+  error_code ec;
+  s.acceptor.open(endpoint.protocol(), ec);
+#if !defined(_WIN32)
+  // Lets a restarted preview take its port while old connections linger; on
+  // Windows the same option would let two servers share a port silently.
+  if (!ec) s.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+#endif
+  if (!ec) s.acceptor.bind(endpoint, ec);
+  if (!ec) s.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    error_code ignored;
+    s.acceptor.close(ignored);
+    throw PlatformFailure("cannot listen on " + host + " port " + std::to_string(port) + ": " + ec.message());
   }
-  s.address = {host, bound};
-  s.thread = std::thread([&s] {
-    s.http.listen_after_bind();
-    s.listening_ended = true;
-  });
-  // stop() can only end a server that has begun to listen.
-  while (!s.http.is_running() && !s.listening_ended) std::this_thread::yield();
-  return s.address;
+  const ListenAddress address{host, s.acceptor.local_endpoint().port()};
+  s.site = std::make_unique<PreviewSite>(address, s.options.token);
+  s.accept();
+  s.tick();
+  s.thread = std::thread([&s] { s.io.run(); });
+  return address;
 }
 
 void PreviewServer::publish_building() {
-  {
-    std::lock_guard lock(state_->mutex);
-    state_->building = true;
-    ++state_->events;
-  }
-  state_->changed.notify_all();
+  asio::post(state_->io, [&s = *state_] {
+    s.served.building = true;
+    s.changed();
+  });
 }
 
 void PreviewServer::publish(std::shared_ptr<const PreviewBuild> build) {
-  {
-    std::lock_guard lock(state_->mutex);
-    state_->build = std::move(build);
-    state_->building = false;
-    ++state_->events;
-  }
-  state_->changed.notify_all();
+  asio::post(state_->io, [&s = *state_, build = std::move(build)]() mutable {
+    s.served.build = std::move(build);
+    s.served.building = false;
+    s.changed();
+  });
 }
 
 void PreviewServer::stop() {
-  {
-    std::lock_guard lock(state_->mutex);
-    state_->stopping = true;
-  }
-  state_->changed.notify_all();
-  state_->http.stop();
-  if (state_->thread.joinable()) state_->thread.join();
+  State& s = *state_;
+  s.io.stop();
+  if (s.thread.joinable()) s.thread.join();
+  // The thread has ended: what it owned may be closed from here.
+  error_code ignored;
+  s.acceptor.close(ignored);
+  const std::vector<std::shared_ptr<Connection>> open(s.connections.begin(), s.connections.end());
+  for (const auto& c : open) c->close();
 }
 
 }  // namespace sb

@@ -1,25 +1,45 @@
 #pragma once
 // The preview's web server: the page, /scenario.json of the latest build and
 // an event stream that tells open pages when a build starts and ends. It
-// serves nothing else, and nothing from disk.
+// serves nothing else, and nothing from disk. One thread serves every
+// connection: an open event stream costs a socket, not a thread, and no
+// client can hold the server (deadlines on every request and write, bounded
+// requests, a bounded number of connections).
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
+#include "driver/http_request_reader.h"
 #include "driver/preview_access.h"
 #include "driver/preview_build.h"
 
 namespace sb {
 
+struct PreviewServerOptions {
+  std::string token;  ///< asked of every request; empty: none
+  HttpLimits limits;
+  /// From the moment a request is awaited to the moment it is read whole;
+  /// a slow client, or one that says nothing, is dropped after it.
+  std::chrono::milliseconds request_deadline{5000};
+  /// For one answer or event to be taken by the client.
+  std::chrono::milliseconds write_deadline{10000};
+  /// An idle event stream is sent a comment this often.
+  std::chrono::milliseconds keep_alive{15000};
+  /// Beyond this many open connections, new ones are closed at once.
+  std::size_t max_connections = 1000;
+};
+
 class PreviewServer {
  public:
   /// Starts with `first` as the build it serves.
-  explicit PreviewServer(std::shared_ptr<const PreviewBuild> first);
+  explicit PreviewServer(std::shared_ptr<const PreviewBuild> first, PreviewServerOptions options = {});
   ~PreviewServer();  ///< stops
   PreviewServer(const PreviewServer&) = delete;
   PreviewServer& operator=(const PreviewServer&) = delete;
 
-  /// Binds `host`:`port` (0: a free port) and serves on threads of its own.
+  /// Binds `host`:`port` (0: a free port) and serves on a thread of its own.
   /// Throws PlatformFailure when the address cannot be taken.
   ListenAddress start(const std::string& host, int port);
 
@@ -28,7 +48,7 @@ class PreviewServer {
   /// Serves `build` from now on and tells the open pages.
   void publish(std::shared_ptr<const PreviewBuild> build);
 
-  /// Ends the event streams and stops serving; waits for the threads.
+  /// Closes every connection and stops serving at once; waits for the thread.
   void stop();
 
  private:

@@ -3,7 +3,9 @@
 #include <memory>
 #include <ostream>
 
+#include "driver/preview_rebuilds.h"
 #include "driver/preview_server.h"
+#include "driver/preview_token.h"
 #include "platform/exit_status.h"
 #include "platform/file_watcher.h"
 #include "platform/folder.h"
@@ -20,26 +22,6 @@ constexpr milliseconds kSettle(15);
 /// How long one wait for a save lasts before it is simply renewed.
 constexpr milliseconds kIdleWait(60000);
 
-/// Builds what the disk holds now, unless it is what was built last.
-void rebuild(PreviewServer& server, const PreviewRequest& request, std::uint64_t& number, std::string& last_hash,
-             std::ostream& out) {
-  std::shared_ptr<const PreviewBuild> build;
-  try {
-    const DescriptionPair sources = read_descriptions(request);
-    const std::string hash = sources_hash(sources);
-    if (hash == last_hash) return;  // saved again unchanged: the page is up to date
-    server.publish_building();
-    last_hash = hash;
-    build = std::make_shared<const PreviewBuild>(build_preview(request, sources, number + 1));
-  } catch (const PlatformFailure& failure) {
-    last_hash.clear();
-    build = std::make_shared<const PreviewBuild>(unreadable_preview(request, failure.what(), number + 1));
-  }
-  ++number;
-  server.publish(build);
-  out << build->summary << std::endl;
-}
-
 /// Waits for the next save and for the writes around it to end; false once stopped.
 bool wait_for_save(FileWatcher& watcher, StopSignals& stop) {
   for (;;) {
@@ -54,14 +36,25 @@ bool wait_for_save(FileWatcher& watcher, StopSignals& stop) {
   }
 }
 
+/// The address to open: the page's, with the token that lets it in.
+std::string page_address(const ListenAddress& address, const std::string& token) {
+  return token.empty() ? address.url() : address.url() + "?token=" + token;
+}
+
 void announce(std::ostream& out, std::ostream& err, const PreviewOptions& o, const ListenAddress& address,
-              const FileWatcher& watcher) {
+              const std::string& token, const FileWatcher& watcher) {
+  // Alone on the first line, so that a script or a terminal can open it as it stands.
+  out << page_address(address, token) << "\n";
+  out.flush();
   if (!address.loopback()) {
     err << "warning: listening on " << o.host
-        << ": anyone who can reach this machine can read the page and the descriptions it shows\n";
+        << ": anyone who can reach this machine can read the page and the descriptions it shows"
+        << (token.empty() ? "" : " if they learn its address") << "\n";
   }
-  out << "preview of " << o.request.line_file << " and " << o.request.train_file << " at " << address.url()
-      << " (Ctrl-C to stop)\n";
+  if (token.empty()) {
+    err << "warning: no token: every user of this machine can read the page and the files it shows\n";
+  }
+  out << "preview of " << o.request.line_file << " and " << o.request.train_file << " (Ctrl-C to stop)\n";
   if (watcher.mode() == FileWatcher::Mode::kPolling) out << "watching the two files by polling\n";
   out.flush();
 }
@@ -75,13 +68,19 @@ int run_preview(const PreviewOptions& o, std::ostream& out, std::ostream& err) {
     FileWatcher watcher({o.request.line_file, o.request.train_file},
                         o.poll ? FileWatcher::Mode::kPolling : FileWatcher::Mode::kNotify);
     const DescriptionPair first_sources = read_descriptions(o.request);
-    std::string last_hash = sources_hash(first_sources);
-    std::uint64_t number = 1;
-    auto first = std::make_shared<const PreviewBuild>(build_preview(o.request, first_sources, number));
-    PreviewServer server(first);
-    announce(out, err, o, server.start(o.host, o.port), watcher);
+    PreviewRebuilds rebuilds(o.request, sources_hash(first_sources));
+    auto first = std::make_shared<const PreviewBuild>(build_preview(o.request, first_sources, rebuilds.number()));
+    PreviewServerOptions server_options;
+    if (o.token) server_options.token = new_preview_token();
+    PreviewServer server(first, server_options);
+    announce(out, err, o, server.start(o.host, o.port), server_options.token, watcher);
     out << first->summary << std::endl;
-    while (wait_for_save(watcher, stop)) rebuild(server, o.request, number, last_hash, out);
+    while (wait_for_save(watcher, stop)) {
+      if (auto build = rebuilds.after_save([&] { server.publish_building(); })) {
+        server.publish(build);
+        out << build->summary << std::endl;
+      }
+    }
     stop.take();
     server.stop();
     out << "stopped" << std::endl;

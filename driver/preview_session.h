@@ -16,10 +16,11 @@ struct PreviewOptions {
   std::string host = "127.0.0.1";
   int port = kDefaultPreviewPort;  ///< 0: any free port
   bool poll = false;               ///< watch by polling even where inotify works
+  bool token = true;               ///< ask every request for the printed token
 };
 
-/// Runs until stopped. Prints the page's address on `out` first, then one
-/// line per build; failures on `err`. Returns 0 once stopped by a signal, 1
+/// Runs until stopped. Prints the page's address on `out` first (with its
+/// token, alone on its line), then one line per build; failures on `err`. Returns 0 once stopped by a signal, 1
 /// when the descriptions cannot be read at the start or the address cannot
 /// be taken.
 int run_preview(const PreviewOptions& options, std::ostream& out, std::ostream& err);

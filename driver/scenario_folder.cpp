@@ -35,7 +35,8 @@ void run_parallel(std::size_t count, unsigned threads, const std::function<void(
 }
 
 ScenarioReport report_of(const FolderScenario& s) {
-  return {s.line_file.string(), s.train_file.string(), s.identity.line_name, s.identity.train_number, {}, 0.0, {}};
+  return {s.line_file.string(), s.train_file.string(), s.identity.line_name, s.identity.train_number, {}, 0.0, {},
+          {}, {}};
 }
 
 double since(std::chrono::steady_clock::time_point start) {
@@ -60,13 +61,16 @@ ScenarioReport check_one(const FolderScenario& s, int max_faults) {
   return report;
 }
 
-ScenarioReport compile_one(const FolderScenario& s, const fs::path& out_dir) {
+ScenarioReport compile_one(const FolderScenario& s, const fs::path& out_dir, bool write_faulty) {
   ScenarioReport report = report_of(s);
   const auto start = std::chrono::steady_clock::now();
   try {
     CompileRequest request{report.line_file, report.train_file, s.identity.line_name, s.identity.train_number, out_dir};
     request.lock_whole_build = false;  // the threads build side by side and write in turn
+    request.write_faulty = write_faulty;
     const CompileResult r = compile_scenario(request);
+    report.written = r.written;
+    report.withheld = r.withheld;
     report.report.diagnostics = r.warnings;
     report.report.warnings = static_cast<int>(r.warnings.size());
     if (r.diagnostic || r.fatal_diagnostic) {
@@ -130,7 +134,8 @@ std::vector<ScenarioReport> check_folder(const std::vector<FolderScenario>& scen
 }
 
 std::vector<ScenarioReport> compile_folder(const std::vector<FolderScenario>& scenarios, const fs::path& out_dir,
-                                           unsigned threads, const std::function<void()>& waiting) {
+                                           unsigned threads, const std::function<void()>& waiting,
+                                           bool write_faulty) {
   std::error_code error;
   fs::create_directories(out_dir, error);
   if (error) throw PlatformFailure("cannot create the folder '" + out_dir.string() + "': " + error.message());
@@ -142,7 +147,8 @@ std::vector<ScenarioReport> compile_folder(const std::vector<FolderScenario>& sc
     out.lock(waiting);
   }
   std::vector<ScenarioReport> reports(scenarios.size());
-  run_parallel(scenarios.size(), threads, [&](std::size_t i) { reports[i] = compile_one(scenarios[i], out_dir); });
+  run_parallel(scenarios.size(), threads,
+               [&](std::size_t i) { reports[i] = compile_one(scenarios[i], out_dir, write_faulty); });
   return reports;
 }
 

@@ -38,10 +38,11 @@ std::vector<ScenarioReport> check_folder(const std::vector<FolderScenario>& scen
 /// Compiles every scenario into `out_dir` on up to `threads` threads; each
 /// set of files is written under the folder's lock (`waiting` is called once
 /// when another run holds it at the start). A PlatformFailure names the
-/// folder when it cannot be made.
+/// folder when it cannot be made. A scenario whose build records a fault
+/// writes nothing unless `write_faulty`.
 std::vector<ScenarioReport> compile_folder(const std::vector<FolderScenario>& scenarios,
                                            const std::filesystem::path& out_dir, unsigned threads,
-                                           const std::function<void()>& waiting = {});
+                                           const std::function<void()>& waiting = {}, bool write_faulty = false);
 
 /// The exit status of a folder: the worst of its scenarios (a failure is
 /// worse than a recorded fault, which is worse than a clean build).

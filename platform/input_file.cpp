@@ -51,6 +51,15 @@ std::string_view kind_of_special_file(unsigned mode) {
   return "a special file";
 }
 
+std::optional<std::string> input_problem(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "cannot read '" + path.string() + "': " + std::strerror(errno);
+  if (const std::string reason = not_readable(st.st_mode); !reason.empty()) {
+    return "cannot read '" + path.string() + "': " + reason;
+  }
+  return std::nullopt;
+}
+
 std::string read_regular_file(const std::filesystem::path& path, std::size_t largest, std::string_view what) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) refuse(path, std::strerror(errno));

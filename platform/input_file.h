@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,11 @@ std::string_view kind_of_special_file(unsigned mode);
 std::string read_regular_file(const std::filesystem::path& path,
                               std::size_t largest = std::numeric_limits<std::size_t>::max(),
                               std::string_view what = "such a file");
+
+/// Why `path` could not be read as an input, in the words read_regular_file
+/// would use ("cannot read 'x': No such file or directory", a directory, a
+/// FIFO …), without reading it; nothing when it is a regular file.
+std::optional<std::string> input_problem(const std::filesystem::path& path);
 
 /// True when `a` and `b` are the same file: the same device and inode when
 /// both exist (links included), else the same path once made absolute.

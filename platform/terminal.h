@@ -8,6 +8,16 @@
 
 namespace sb {
 
+/// The two streams a person may be watching.
+enum class StandardStream { kOutput, kError };
+
+/// True when the stream is a terminal (not a file or a pipe): only there do
+/// colours help rather than litter.
+bool is_terminal(StandardStream stream);
+
+/// True when the person asked for no colour: NO_COLOR set and not empty.
+bool no_color_requested();
+
 /// What the build needs of the platform it runs on.
 class Platform {
  public:

@@ -135,7 +135,7 @@ TEST_F(CheckCli, WrongCommandLinesAreUsageErrors) {
            {"check", "Prova_linea.txt", "other.txt"},
            {"check", "Prova_linea.txt", "Prova_42-.txt", "--line-name", "../x"},
            {"check", ".", "--line-name", "Prova"},
-           {"explain"},
+           {"explain", "16", "17"},
            {"explain", "99"},
        }) {
     const Outcome o = run(args);
@@ -221,13 +221,15 @@ TEST_F(FolderCli, JsonIsTheSameOnOneThreadAndOnTwo) {
 }
 
 TEST_F(FolderCli, CompileWritesEveryScenarioAsASingleCompileWould) {
-  const Outcome o = run({"compile", "set", "--out", "out"});
+  // The faulty scenario too, asked for: the same bytes as its single compile.
+  const Outcome o = run({"compile", "set", "--out", "out", "--write-faulty"});
   EXPECT_EQ(o.status, 3);
   EXPECT_TRUE(o.out.ends_with("3 scenarios: 1 error, 1 warning\n")) << o.out;
   for (const auto& [line, train] :
        std::vector<std::pair<std::string, std::string>>{{"A", "1"}, {"A", "2"}, {"B", "5"}}) {
     const Outcome single =
-        run({"compile", "set/" + line + "_linea.txt", "set/" + line + "_" + train + "-.txt", "--out", "single"});
+        run({"compile", "set/" + line + "_linea.txt", "set/" + line + "_" + train + "-.txt", "--out", "single",
+             "--write-faulty"});
     EXPECT_NE(single.status, 1) << single.err;
     for (const std::string& name : {line + "_linea.dat", line + "_" + train + ".sim", line + "_" + train + ".dat"}) {
       EXPECT_EQ(test::slurp(dir() / "out" / name), test::slurp(dir() / "single" / name)) << name;

@@ -263,7 +263,7 @@ struct FaultCase {
   const char* file;   // "line", "train", or nullptr
   int line;           // 0: none
   int column;         // of the field at fault; 0: none
-  bool writes_files;  // the three binaries are written
+  bool writes_files;  // the three binaries are written when a faulty build is asked for
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.label; }
@@ -293,18 +293,30 @@ TEST_P(CliFaults, StatusJsonAndDiagnostic) {
   ASSERT_EQ(line_count(o.out), 1u) << o.out << o.err;
   ASSERT_TRUE(json::accept(o.out)) << o.out;
   const json j = json::parse(o.out);
-  EXPECT_EQ(j.size(), 6u) << j;
+  EXPECT_EQ(j.size(), 7u) << j;
   EXPECT_EQ(j["error_code"], c.code);
   EXPECT_EQ(j["error_position"], c.position);
   EXPECT_EQ(j["fatal"], c.fatal ? json(c.fatal) : json(nullptr));
   EXPECT_EQ(j["source"]["file"], c.file ? json(c.file) : json(nullptr));
   EXPECT_EQ(j["source"]["line"], c.line ? json(c.line) : json(nullptr));
-  const std::vector<std::string> expected = c.writes_files ? binaries("Prova", "42") : std::vector<std::string>{};
-  EXPECT_EQ(j["outputs"], json(expected));
-  EXPECT_EQ(files_in("out"), sorted(expected));
+  // A faulty build writes nothing unless asked to.
+  EXPECT_EQ(j["outputs"], json::array());
+  EXPECT_EQ(j["written"], false);
+  EXPECT_TRUE(files_in("out").empty());
   if (c.fatal) {
     EXPECT_EQ(j["message"], " Errore n. " + std::to_string(c.fatal));
   }
+
+  // Asked to, it writes what the simulator would read of it, with the same result.
+  const Outcome faulty = run({"compile", kLinePath, kTrainPath, "--out", "faulty", "--json", "--write-faulty"});
+  EXPECT_EQ(faulty.status, c.status) << faulty.err;
+  const json f = json::parse(faulty.out);
+  const std::vector<std::string> expected = c.writes_files ? binaries("Prova", "42") : std::vector<std::string>{};
+  EXPECT_EQ(f["outputs"], json(expected));
+  EXPECT_EQ(f["written"], c.writes_files);
+  EXPECT_EQ(f["error_code"], c.code);
+  EXPECT_EQ(f["message"], j["message"]);
+  EXPECT_EQ(files_in("faulty"), sorted(expected));
 
   const Outcome human = run({"compile", kLinePath, kTrainPath, "--out", "human"});
   EXPECT_EQ(human.status, c.status);
@@ -336,7 +348,11 @@ TEST_P(CliFaults, StatusJsonAndDiagnostic) {
     if (c.position) {
       EXPECT_NE(first.find("(position " + std::to_string(c.position) + " m)"), std::string::npos) << first;
     }
-    EXPECT_TRUE(said.back().starts_with("help: ")) << human.err;
+    // The help, then the one line that says the folder was left as it was.
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_TRUE(said[said.size() - 2].starts_with("help: ")) << human.err;
+    EXPECT_EQ(said.back(), "nothing written: the build has an error (code " + std::to_string(c.code) +
+                               "); 'human' holds no earlier build of Prova 42 (--write-faulty writes it anyway)");
     if (c.column) {
       // The caret stands under the column named.
       ASSERT_GE(said.size(), 3u) << human.err;
@@ -349,14 +365,16 @@ TEST_P(CliFaults, StatusJsonAndDiagnostic) {
 
   // The descriptions stay as they were; nothing appears outside the out folders.
   auto after = listing();
-  std::erase_if(after, [](const auto& e) { return e.first.starts_with("out") || e.first.starts_with("human"); });
+  std::erase_if(after, [](const auto& e) {
+    return e.first.starts_with("out") || e.first.starts_with("human") || e.first.starts_with("faulty");
+  });
   EXPECT_EQ(after, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, CliFaults,
     ::testing::Values(
-        // line parser: a second board in the same cell; the build still writes everything
+        // line parser: a second board in the same cell; the faulty build has all its files
         FaultCase{"SpeedBoardOnABoard", "10000", {kBoard1000, kBoard1000}, {}, 3, 21, 1000, 0, "line", 6, 19, true},
         // a malformed length leaves no track, so nothing can be written
         FaultCase{"MalformedLength", "10x00", {}, {}, 3, 25, 0, 0, "line", 2, 24, false},
@@ -734,7 +752,8 @@ TEST_F(Cli, AClosedStandardOutputThatIsNotWrittenToIsNoFailure) {
   const Outcome o = run_with_output(compile_plain(), ">&-");
   EXPECT_EQ(o.status, 3) << o.err;
   EXPECT_NE(o.err.find("error 16"), std::string::npos) << o.err;
-  EXPECT_EQ(files_in("out"), sorted(binaries("Prova", "42")));
+  EXPECT_NE(o.err.find("nothing written"), std::string::npos) << o.err;
+  EXPECT_TRUE(files_in("out").empty());
 }
 
 // ---- Inputs and outputs ------------------------------------------------------------
@@ -827,7 +846,7 @@ TEST_F(Cli, ABoardTextTooLongForItsRecordIsAFaultAndTheProfileStaysReadable) {
   for (const std::size_t length : {std::size_t{32768}, std::size_t{65536}, std::size_t{70000}}) {
     SCOPED_TRACE(length);
     put(kLinePath, line_with_board(length));
-    const Outcome o = run({"compile", kLinePath, kTrainPath, "--out", "out", "--json"});
+    const Outcome o = run({"compile", kLinePath, kTrainPath, "--out", "out", "--json", "--write-faulty"});
     EXPECT_EQ(o.status, 3) << o.err;
     const json j = json::parse(o.out);
     EXPECT_EQ(j["error_code"], 25);

@@ -89,6 +89,11 @@ class DefaultBuild : public ::testing::Test {
     return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   }
   std::string standard_error() const { return read_file(stderr_file()); }
+  /// The waiting window's line, then the one summary line naming the folder.
+  std::string said_on_success() const {
+    return "Attendere\nwrote the 3 crew documents and the 3 binary files of Firenze_Bologna 1536 into '" +
+           bin().string() + "'\n";
+  }
 
   /// The files in the program folder, the program itself left out.
   std::map<std::string, std::string> outputs() const {
@@ -107,7 +112,7 @@ class DefaultBuild : public ::testing::Test {
 
 TEST_F(DefaultBuild, LeavesExactlyTheSixPublishedFiles) {
   ASSERT_EQ(run(), 0) << standard_error();
-  EXPECT_EQ(standard_error(), "Attendere\n");
+  EXPECT_EQ(standard_error(), said_on_success());
   const auto files = outputs();
   std::vector<std::string> names;
   for (const auto& [name, bytes] : files) names.push_back(name);
@@ -133,7 +138,7 @@ TEST_F(DefaultBuild, SecondRunReplacesEveryFileWithTheSameBytes) {
     std::ofstream(bin() / name, std::ios::binary | std::ios::app) << std::string(5000, '#');
   }
   ASSERT_EQ(run(), 0) << standard_error();
-  EXPECT_EQ(standard_error(), "Attendere\n");
+  EXPECT_EQ(standard_error(), said_on_success());
   EXPECT_TRUE(outputs() == first);
 }
 
@@ -205,7 +210,7 @@ TEST_F(DefaultBuild, WaitsWhileAnotherRunHoldsItsFolder) {
 
 TEST_F(DefaultBuild, ClosedStandardOutputIsNoFailureWhenNothingIsWrittenThere) {
   EXPECT_EQ(run(">&-"), 0) << standard_error();
-  EXPECT_EQ(standard_error(), "Attendere\n");
+  EXPECT_EQ(standard_error(), said_on_success());
   EXPECT_EQ(outputs().size(), 6u);
 }
 

@@ -199,15 +199,20 @@ TEST(DiagnosticJson, OneScenarioHasTheDocumentedKeysInOrder) {
 }
 
 TEST(DiagnosticJson, AFolderHasItsScenariosAndTotals) {
-  ScenarioReport clean{"d/A_linea.txt", "d/A_1-.txt", "A", "1", {}, 3.0, std::nullopt};
-  ScenarioReport faulty{"d/B_linea.txt", "d/B_2-.txt", "B", "2", {{at("x", 1, 2)}, 1, 0}, 4.0, std::nullopt};
-  ScenarioReport failed{"d/C_linea.txt", "d/C_3-.txt", "C", "3", {}, 0.0, "cannot read 'd/C_3-.txt': denied"};
+  ScenarioReport clean{"d/A_linea.txt", "d/A_1-.txt", "A", "1", {}, 3.0, std::nullopt, std::nullopt, ""};
+  // A compile's report says whether its files were written; a check's does not.
+  ScenarioReport faulty{"d/B_linea.txt", "d/B_2-.txt", "B", "2", {{at("x", 1, 2)}, 1, 0}, 4.0, std::nullopt, false,
+                        "nothing written"};
+  ScenarioReport failed{"d/C_linea.txt", "d/C_3-.txt", "C", "3", {}, 0.0,
+                        "cannot read 'd/C_3-.txt': denied", std::nullopt, ""};
   const json j = json::parse(folder_report_json({clean, faulty, failed}));
   EXPECT_EQ(keys(j), (std::vector<std::string>{"scenarios", "errors", "warnings"}));
   ASSERT_EQ(j["scenarios"].size(), 3u);
   EXPECT_EQ(keys(j["scenarios"][0]), (std::vector<std::string>{"line_file", "train_file", "line_name", "train_number",
                                                                "diagnostics", "errors", "warnings"}));
   EXPECT_EQ(j["scenarios"][1]["errors"], 1);
+  EXPECT_EQ(j["scenarios"][1]["written"], false);
+  EXPECT_FALSE(j["scenarios"][2].contains("written"));
   EXPECT_EQ(j["scenarios"][2]["failure"], "cannot read 'd/C_3-.txt': denied");
   EXPECT_EQ(j["errors"], 1);
   EXPECT_EQ(j["warnings"], 0);
@@ -221,8 +226,9 @@ TEST(DiagnosticJson, NamesThatAreNotUtf8StayValidJson) {
 }
 
 TEST(FolderReport, TableHasOneRowPerScenarioAndTheTotals) {
-  ScenarioReport clean{"A_linea.txt", "A_1-.txt", "A", "1", {}, 3.2, std::nullopt};
-  ScenarioReport faulty{"B_linea.txt", "B_2-.txt", "B", "2", {{at("x", 1, 2)}, 1, 0}, 4.0, std::nullopt};
+  ScenarioReport clean{"A_linea.txt", "A_1-.txt", "A", "1", {}, 3.2, std::nullopt, std::nullopt, ""};
+  ScenarioReport faulty{"B_linea.txt", "B_2-.txt", "B", "2", {{at("x", 1, 2)}, 1, 0}, 4.0, std::nullopt, std::nullopt,
+                        ""};
   const std::vector<std::string> printed = lines(folder_report_text({clean, faulty}));
   ASSERT_GE(printed.size(), 4u);
   EXPECT_EQ(printed[printed.size() - 4], "scenario  errors  warnings      time");

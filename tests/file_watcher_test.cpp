@@ -66,6 +66,57 @@ TEST_P(FileWatcherTest, ARemovalAndAFileThatAppearsWakeIt) {
   EXPECT_EQ(w.wait(kAtMost), Wake::kChanged);
 }
 
+TEST_P(FileWatcherTest, APermissionChangeWakesIt) {
+  FileWatcher w = watcher();
+  std::filesystem::permissions(line_, std::filesystem::perms::none);
+  EXPECT_EQ(w.wait(kAtMost), Wake::kChanged);
+  while (w.wait(kQuiet) == Wake::kChanged) {
+  }
+  std::filesystem::permissions(line_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(w.wait(kAtMost), Wake::kChanged);
+}
+
+/// Waits until nothing more wakes the watcher.
+void settle(FileWatcher& w) {
+  while (w.wait(kQuiet) == Wake::kChanged) {
+  }
+}
+
+TEST_P(FileWatcherTest, AFolderRemovedAndMadeAgainIsWatchedAgain) {
+  const auto folder = dir_.path() / "scenario";
+  std::filesystem::create_directory(folder);
+  const auto line = folder / "L_linea.txt", train = folder / "L_1-.txt";
+  write_file(line, "line");
+  write_file(train, "train");
+  FileWatcher w({line, train}, GetParam(), milliseconds(20));
+  for (int round = 0; round < 2; ++round) {
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(w.wait(kAtMost), Wake::kChanged) << round;
+    settle(w);
+    std::filesystem::create_directory(folder);
+    write_file(line, "line again");
+    write_file(train, "train again");
+    EXPECT_EQ(w.wait(kAtMost), Wake::kChanged) << round;
+    settle(w);
+    // The new folder is the one watched: a save in it is seen.
+    write_file(train, "train saved in the new folder");
+    EXPECT_EQ(w.wait(kAtMost), Wake::kChanged) << round;
+    settle(w);
+  }
+  // Renamed away and another put in its place (as an unpacked archive would).
+  std::filesystem::rename(folder, dir_.path() / "old");
+  EXPECT_EQ(w.wait(kAtMost), Wake::kChanged);
+  settle(w);
+  std::filesystem::create_directory(folder);
+  write_file(line, "line, third folder");
+  EXPECT_EQ(w.wait(kAtMost), Wake::kChanged);
+  settle(w);
+  write_file(dir_.path() / "old" / "L_1-.txt", "the old folder is not watched");
+  EXPECT_EQ(w.wait(kQuiet), Wake::kTimeout);
+  write_file(train, "saved");
+  EXPECT_EQ(w.wait(kAtMost), Wake::kChanged);
+}
+
 TEST_P(FileWatcherTest, OtherFilesOfTheFolderDoNot) {
   FileWatcher w = watcher();
   write_file(dir_.path() / "notes.txt", "not watched");

@@ -17,6 +17,7 @@
 
 #include "fuzz/decompile_harness.h"
 #include "fuzz/fuzz_harness.h"
+#include "fuzz/http_harness.h"
 #include "fuzz/lsp_harness.h"
 
 namespace sb {
@@ -35,6 +36,7 @@ const std::map<std::string, TargetRun>& targets() {
       {"fuzz_decompile", fuzz::run_decompile},
       {"fuzz_picture", fuzz::run_picture},
       {"fuzz_lsp_messages", fuzz::run_lsp_messages},
+      {"fuzz_preview_requests", fuzz::run_preview_requests},
   };
   return runs;
 }
@@ -85,7 +87,7 @@ TEST_P(FuzzReplay, EveryKeptInputKeepsEveryProperty) {
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          ::testing::Values("fuzz_field_reader", "fuzz_line_description", "fuzz_train_description",
                                            "fuzz_compile_step", "fuzz_decoder", "fuzz_decompile", "fuzz_picture",
-                                           "fuzz_lsp_messages"),
+                                           "fuzz_lsp_messages", "fuzz_preview_requests"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param.substr(5); });
 
 // A misplaced folder would make the replay above pass on nothing.

@@ -182,7 +182,7 @@ TEST(Tutorial, ExamplesAddAStationAndASignalThatFirstCollidesThenFits) {
   // The place with the column of the position, the line with a caret under
   // it, the station that took the cell with its own line, and the fix.
   const std::vector<std::string> said = split_lines(refused.err);
-  ASSERT_EQ(said.size(), 5u) << refused.err;
+  ASSERT_EQ(said.size(), 6u) << refused.err;
   EXPECT_EQ(said[0], std::string(kTrainFile) + ":" + std::to_string(line) +
                          ":12: error 16: signal on an occupied cell (position 22650 m) [docs/errors.md#error-16]");
   EXPECT_EQ(said[1], " " + std::to_string(line) + " | " + *signal_line);
@@ -190,6 +190,10 @@ TEST(Tutorial, ExamplesAddAStationAndASignalThatFirstCollidesThenFits) {
   EXPECT_EQ(said[3], "note: cell 454 is taken by the station LA BRIGLIA, train file line " +
                          std::to_string(station_line - edited.begin() + 1));
   EXPECT_TRUE(said[4].starts_with("help: A signal at p takes cell p/50 + 1.")) << said[4];
+  // The faulty build wrote nothing: the folder holds no build at all yet.
+  EXPECT_TRUE(said[5].starts_with("nothing written: the build has an error (code 16); 'out' holds no earlier build"))
+      << said[5];
+  EXPECT_FALSE(fs::exists(ws.dir() / "out/Firenze_Bologna_1536.dat"));
 
   // Moved past the station area, it compiles cleanly.
   ASSERT_TRUE(apply_edit(ws.dir(), kEdits[2]));

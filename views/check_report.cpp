@@ -30,15 +30,15 @@ std::string milliseconds(double ms) {
 
 std::string counted(int n, const std::string& what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
-std::string check_report_text(const CheckReport& report) {
+std::string check_report_text(const CheckReport& report, bool colour) {
   std::string out;
-  for (const Diagnostic& d : report.diagnostics) out += format_diagnostic(d) + "\n";
+  for (const Diagnostic& d : report.diagnostics) out += format_diagnostic(d, colour) + "\n";
   return out + counted(report.errors, "error") + ", " + counted(report.warnings, "warning") + "\n";
 }
 
 std::string check_report_json(const CheckReport& report) { return dumped(check_report_object(report)); }
 
-std::string folder_report_text(const std::vector<ScenarioReport>& scenarios) {
+std::string folder_report_text(const std::vector<ScenarioReport>& scenarios, bool colour) {
   std::string out;
   std::size_t width = std::string("scenario").size();
   for (const ScenarioReport& s : scenarios) width = std::max(width, s.line_name.size() + 1 + s.train_number.size());
@@ -46,7 +46,7 @@ std::string folder_report_text(const std::vector<ScenarioReport>& scenarios) {
   int warnings = 0;
   int failures = 0;
   for (const ScenarioReport& s : scenarios) {
-    for (const Diagnostic& d : s.report.diagnostics) out += format_diagnostic(d) + "\n";
+    for (const Diagnostic& d : s.report.diagnostics) out += format_diagnostic(d, colour) + "\n";
     if (s.failure) out += *s.failure + "\n\n";
     errors += s.report.errors;
     warnings += s.report.warnings;
@@ -78,6 +78,7 @@ std::string folder_report_json(const std::vector<ScenarioReport>& scenarios) {
                   {"errors", s.report.errors},
                   {"warnings", s.report.warnings}};
     if (s.failure) entry["failure"] = *s.failure;
+    if (s.written) entry["written"] = *s.written;
     all.push_back(std::move(entry));
     errors += s.report.errors;
     warnings += s.report.warnings;

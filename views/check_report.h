@@ -28,17 +28,19 @@ struct ScenarioReport {
   CheckReport report;
   double milliseconds = 0.0;
   std::optional<std::string> failure;  ///< a file that could not be read or written
+  std::optional<bool> written;         ///< compile: whether its files were written; check: none
+  std::string withheld;                ///< compile: the line saying a faulty build wrote nothing
 };
 
 /// Every diagnostic in the terminal form, then "N errors, M warnings".
-std::string check_report_text(const CheckReport& report);
+std::string check_report_text(const CheckReport& report, bool colour = false);
 
 /// {"diagnostics": [...], "errors": N, "warnings": M} on one line.
 std::string check_report_json(const CheckReport& report);
 
 /// The diagnostics of each scenario in order, then the summary table
 /// (scenario, errors, warnings, time) and the totals.
-std::string folder_report_text(const std::vector<ScenarioReport>& scenarios);
+std::string folder_report_text(const std::vector<ScenarioReport>& scenarios, bool colour = false);
 
 /// {"scenarios": [{"line_file", "train_file", "line_name", "train_number",
 /// "diagnostics", "errors", "warnings"}], "errors": N, "warnings": M} on one

@@ -41,8 +41,24 @@ std::vector<std::string_view> characters(std::string_view text) {
   return out;
 }
 
+// The colours compilers use on a terminal: the kind of a diagnostic in bold
+// red or yellow, its place in bold, the caret in green, notes in cyan.
+constexpr std::string_view kBold = "\x1b[1m";
+constexpr std::string_view kRed = "\x1b[1;31m";
+constexpr std::string_view kYellow = "\x1b[1;33m";
+constexpr std::string_view kGreen = "\x1b[1;32m";
+constexpr std::string_view kCyan = "\x1b[1;36m";
+constexpr std::string_view kBlue = "\x1b[1;34m";
+constexpr std::string_view kReset = "\x1b[0m";
+
+/// `text` in `colour` when colours are on; as it is otherwise.
+std::string paint(std::string_view colour, const std::string& text, bool colour_on) {
+  if (!colour_on || text.empty()) return text;
+  return std::string(colour) + text + std::string(kReset);
+}
+
 /// The quoted line and the caret line under it, with a gutter holding the line number.
-std::string quote(const Diagnostic& d) {
+std::string quote(const Diagnostic& d, bool colour) {
   const std::vector<std::string_view> chars = characters(d.source_line);
   const std::size_t column = static_cast<std::size_t>(std::max(1, d.column.value_or(1))) - 1;
   const std::size_t end = std::max<std::size_t>(static_cast<std::size_t>(d.end_column.value_or(0)) - 1, column + 1);
@@ -68,8 +84,13 @@ std::string quote(const Diagnostic& d) {
   }
   const std::string number = std::to_string(d.line.value_or(0));
   const std::string gutter(number.size() + 1, ' ');
-  std::string out = " " + number + " | " + text + "\n";
-  if (d.column) out += gutter + " | " + marks + "\n";
+  std::string out = paint(kBlue, " " + number + " |", colour) + " " + text + "\n";
+  if (d.column) {
+    // The blanks before the caret stay plain: a tab keeps its width.
+    const std::size_t caret = marks.find('^');
+    out += paint(kBlue, gutter + " |", colour) + " " + marks.substr(0, caret) +
+           paint(kGreen, marks.substr(caret), colour) + "\n";
+  }
   return out;
 }
 
@@ -99,28 +120,32 @@ std::string_view line_of(std::string_view text, int line) {
   return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
-std::string diagnostic_headline(const Diagnostic& d) {
+std::string diagnostic_headline(const Diagnostic& d, bool colour) {
   std::string where;
   if (d.file) where = *d.file + ":";
   if (d.file && d.line) where += std::to_string(*d.line) + ":";
   if (d.file && d.line && d.column) where += std::to_string(*d.column) + ":";
-  const std::string kind = d.severity == Severity::kError ? "error " : "warning ";
-  const std::string text = kind + d.code + ": " + d.message;
+  const bool error = d.severity == Severity::kError;
+  const std::string kind = (error ? "error " : "warning ") + d.code + ":";
   // Names and messages quote the descriptions, which may hold control
   // characters meant for a terminal.
-  return escape_controls(where.empty() ? text : where + " " + text) + " [" + code_help_link(d.code) + "]";
+  std::string out = where.empty() ? "" : paint(kBold, escape_controls(where), colour) + " ";
+  out += paint(error ? kRed : kYellow, escape_controls(kind), colour) + " ";
+  return out + escape_controls(d.message) + " [" + code_help_link(d.code) + "]";
 }
 
-std::string format_diagnostic(const Diagnostic& d) {
-  std::string out = diagnostic_headline(d) + "\n";
-  if (d.line && !d.source_line.empty()) out += quote(d);
-  return out + format_notes(d);
+std::string format_diagnostic(const Diagnostic& d, bool colour) {
+  std::string out = diagnostic_headline(d, colour) + "\n";
+  if (d.line && !d.source_line.empty()) out += quote(d, colour);
+  return out + format_notes(d, colour);
 }
 
-std::string format_notes(const Diagnostic& d) {
+std::string format_notes(const Diagnostic& d, bool colour) {
   std::string out;
-  for (const DiagnosticNote& note : d.notes) out += "note: " + escape_controls(note.message) + "\n";
-  if (!d.help.empty()) out += "help: " + escape_controls(d.help) + "\n";
+  for (const DiagnosticNote& note : d.notes) {
+    out += paint(kCyan, "note:", colour) + " " + escape_controls(note.message) + "\n";
+  }
+  if (!d.help.empty()) out += paint(kGreen, "help:", colour) + " " + escape_controls(d.help) + "\n";
   return out;
 }
 

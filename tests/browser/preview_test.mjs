@@ -98,8 +98,9 @@ function startPreview(args) {
   return new Promise((resolve) => {
     const timer = setTimeout(() => fail(`preview printed no address within 60 s: ${server.err}`), 60000);
     const look = () => {
-      const m = server.out.match(/at (http:\/\/127\.0\.0\.1:\d+\/)/);
-      if (m) { clearTimeout(timer); server.url = m[1]; resolve(server); }
+      // The first line is the address to open, with its token.
+      const m = server.out.match(/^(http:\/\/127\.0\.0\.1:\d+\/)\?token=[0-9a-f]{32}\n/);
+      if (m) { clearTimeout(timer); server.url = m[0].trim(); server.origin = m[1]; resolve(server); }
     };
     child.stdout.on('data', look);
     server.exit.then((e) => { if (!server.url) fail(`preview ended at once (${JSON.stringify(e)}): ${server.err}`); });
@@ -183,6 +184,11 @@ async function embeddedScenario(browser, figures) {
   const original = fs.readFileSync(trainFile, 'latin1');
   const binaries = path.join(work, 'binaries');
   const server = await startPreview([lineFile, trainFile, '--out', binaries]);
+  // Without the token nothing is served; the printed address just works.
+  for (const p of ['', 'scenario.json', 'events']) {
+    const r = await fetch(server.origin + p);
+    check(r.status === 403, `/${p} without the token is refused (got ${r.status})`);
+  }
   const page = await openPage(browser, server.url);
 
   // What the page says it shows.

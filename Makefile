@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
 # The tests that run threads: the preview server with its file watcher and
 # event streams, a folder of scenarios on several cores, the language server.
-TSAN_TESTS ?= (^|/)(PreviewServer|PreviewServerTest|PreviewCommand|PreviewBuild|FileWatcherTest|StopSignals|FolderCli|LspServerTest|LspDocuments)[.]|^lsp_neovim$$
+TSAN_TESTS ?= (^|/)(PreviewServer|PreviewServerTest|PreviewCommand|PreviewRebuilds|PreviewExchange|PreviewBuild|FileWatcherTest|StopSignals|FolderCli|LspServerTest)[.]|^lsp_neovim$$
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 

@@ -3,10 +3,14 @@ BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 WIN_BUILD  ?= build-windows
+TSAN_BUILD ?= build-tsan
+# The tests that run threads: the preview server with its file watcher and
+# event streams, a folder of scenarios on several cores, the language server.
+TSAN_TESTS ?= (^|/)(PreviewServer|PreviewServerTest|PreviewCommand|PreviewRebuilds|PreviewExchange|PreviewBuild|FileWatcherTest|StopSignals|FolderCli|LspServerTest)[.]|^lsp_neovim$$
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup setup-test setup-windows configure build build-all run test sanitize bench fuzz docs clean windows windows-build windows-test
+.PHONY: setup setup-test setup-windows configure build build-all run test sanitize tsan bench fuzz docs clean windows windows-build windows-test
 
 setup:
 	@bash scripts/setup
@@ -30,12 +34,14 @@ run: build
 	@$(BUILD)/scenario_builder; status=$$?; \
 	echo "Files written in $(abspath $(BUILD)) (exit status $$status)"; exit $$status
 
-# Every test, once as built and once under AddressSanitizer and UBSan. The
-# Windows suite under Wine (`make windows-test`) is not part of it yet: it has
-# not yet run whole under Wine.
+# Every test, once as built and once under AddressSanitizer and UBSan; the
+# tests that run threads once more under ThreadSanitizer. The Windows suite
+# under Wine (`make windows-test`) is not part of it yet: it has not yet run
+# whole under Wine.
 test: build-all
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory sanitize
+	@$(MAKE) --no-print-directory tsan
 
 setup-windows:
 	@bash scripts/setup windows
@@ -62,6 +68,13 @@ sanitize: setup-test
 	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSB_SANITIZE=ON -DSB_BENCH=OFF -DSB_REQUIRE_TESTS=ON >/dev/null
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	@cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Only the threaded tests: the rest run no thread for ThreadSanitizer to watch.
+tsan: setup-test
+	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSB_TSAN=ON -DSB_BENCH=OFF -DSB_REQUIRE_TESTS=ON >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target scenario_tests
+	@cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 $(TSAN_OPTIONS)" \
+	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 bench: build-all
 	@$(BUILD)/bench/scenario_bench
@@ -106,4 +119,4 @@ docs: build
 	echo "docs: wrote docs/images/firenze_bologna.svg"
 
 clean:
-	@rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)
+	@rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)

@@ -2,12 +2,14 @@
 // each at its file, line and column; the first one exactly what the compile
 // step records; what it leaves out, when it stops, and what it never changes.
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "compiler/compile_step.h"
 #include "driver/check_scenario.h"
@@ -298,6 +300,79 @@ TEST(Check, StopsAtMaxAndSaysSo) {
   const CheckResult limited = check(kGeneral + "[fine]\r\n", train, 3);
   EXPECT_EQ(limited.report.errors, 3);
   EXPECT_EQ(limited.report.diagnostics[2].notes.back().message, "stopped after 3 errors: more may follow");
+}
+
+/// Five signals whose time 50 is raised to 101: five warnings, no error.
+std::string five_raised_times() {
+  std::string signals;
+  for (int i = 0; i < 5; ++i) signals += "segnale, " + std::to_string(2000 + 1000 * i) + ", 2, 4, 1, 3, 0, 1, 1, 0, 0, 50\r\n";
+  return kTrainHead + signals + "[fine]\r\n";
+}
+
+TEST(Check, MaxBoundsTheWarningsAsItBoundsTheErrors) {
+  const std::string line = kGeneral + "[fine]\r\n";
+  ASSERT_EQ(check(line, five_raised_times()).report.warnings, 5);
+  for (const int max : {1, 2, 4, 5, 6}) {
+    const CheckResult r = check(line, five_raised_times(), max);
+    EXPECT_EQ(r.report.errors, 0) << max;
+    EXPECT_EQ(r.report.warnings, std::min(max, 5)) << max;
+    EXPECT_EQ(r.report.diagnostics.size(), static_cast<std::size_t>(std::min(max, 5))) << max;
+  }
+}
+
+/// How many times `part` is in `text`.
+int occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Up to four lines left out are named one by one; more are counted.
+TEST(Check, TheLinesLeftOutAreNamedUpToFourThenCounted) {
+  std::string signals;
+  for (int i = 0; i < 7; ++i)
+    signals += "segnale, " + std::to_string(1050 + 100 * i) + ", 1, 5, 1, 0, 0, 0, 0,0,0, 0\r\nsegnale, " +
+               std::to_string(1060 + 100 * i) + ", 1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n";
+  const CheckResult r = check(kGeneral + "[fine]\r\n", kTrainHead + signals + "[fine]\r\n");
+  const std::vector<Diagnostic> errors = errors_of(r);
+  ASSERT_EQ(errors.size(), 7u) << check_report_text(r.report);
+  const std::string lead = "found after leaving out ";
+  for (std::size_t k = 0; k < errors.size(); ++k) {
+    std::string said;
+    for (const DiagnosticNote& note : errors[k].notes) {
+      if (note.message.rfind(lead, 0) == 0) said = note.message;
+    }
+    SCOPED_TRACE(said);
+    if (k == 0) {
+      EXPECT_EQ(said, "");
+      continue;
+    }
+    ASSERT_NE(said, "") << "error " << k + 1;
+    if (k <= 4) {
+      // The later signal of each pair (train file lines 5, 7, 9, 11) was left out.
+      EXPECT_EQ(occurrences(said, "train file line "), static_cast<int>(k));
+      for (std::size_t i = 0; i < k; ++i) {
+        EXPECT_NE(said.find("line " + std::to_string(5 + 2 * i)), std::string::npos) << i;
+      }
+    } else {
+      EXPECT_EQ(occurrences(said, "train file line "), 0);
+      EXPECT_NE(said.find(std::to_string(k) + " lines"), std::string::npos);
+    }
+  }
+}
+
+// A keyword is quoted in a note as the descriptions' Windows-1252 text, in UTF-8.
+TEST(Check, AKeywordQuotedInANoteIsConvertedFromWindows1252) {
+  const std::string train = kTrainHead + "segnale n\xB0 4,    1050,   1, 5, 1,  0, 0,    0,  0,0,0\r\n"
+                            "segnale,    2050,   1, 5, 1,  0, 0,    0,  0,0,0, 0\r\n[fine]\r\n";
+  const CheckResult r = check(kGeneral + "[fine]\r\n", train);
+  const std::vector<Diagnostic> errors = errors_of(r);
+  ASSERT_FALSE(errors.empty()) << check_report_text(r.report);
+  ASSERT_FALSE(errors[0].notes.empty());
+  const std::string& note = errors[0].notes[0].message;
+  EXPECT_NE(note.find("segnale n\xC2\xB0 4"), std::string::npos) << note;
+  EXPECT_EQ(note.find("n\xB0"), std::string::npos) << note;
+  EXPECT_TRUE(nlohmann::json::accept(check_report_json(r.report)));
 }
 
 TEST(Check, ACleanScenarioHasNoDiagnosticAndKeepsItsModel) {

@@ -3,6 +3,7 @@
 // sizes that disagree, and contents no description can give, named by cell,
 // header entry or grid point.
 
+#include <algorithm>
 #include <bit>
 #include <functional>
 #include <ostream>
@@ -123,6 +124,90 @@ TEST(DecompileVerify, NamesTheFirstDifferingCellOfTextsThatDoNotCompileBack) {
   ASSERT_TRUE(difference.has_value());
   // The signal moves from cell 51 to 52: its farthest mark leaves cell 43 first.
   EXPECT_EQ(*difference, "track cell 43 (no object) differs: approach mark expected 44, the texts give 0");
+}
+
+// A route plan the texts draw otherwise is named by its first point and both
+// values, even where every point keeps its kind.
+TEST(DecompileVerify, NamesTheFirstRoutePlanPointWhoseValueDiffers) {
+  Decoded d = small_scenario();
+  const Decompilation good = decompile(d.grid, d.header, d.track, kId);
+  ASSERT_TRUE(good.ok());
+  for (const char* curve : {"curvas3", "curvad4", "curvad2"}) {
+    DecompiledScenario changed = *good.scenario;
+    const std::size_t at = changed.line_description.find("curvad3");
+    ASSERT_NE(at, std::string::npos);
+    changed.line_description.replace(at, 7, curve);
+    const auto difference = verify(changed, d.grid, d.header, d.track, kId);
+    ASSERT_TRUE(difference.has_value()) << curve;
+    // The curve begins at 2000 m: the points before it are the same.
+    const std::string head = "line image point ";
+    ASSERT_EQ(difference->rfind(head, 0), 0u) << *difference;
+    const int point = std::stoi(difference->substr(head.size()));
+    EXPECT_GT(point, 2000) << *difference;
+    EXPECT_LT(point, 2400) << *difference;
+    const bool x = difference->find("(route plan, x) differs: expected real ") != std::string::npos;
+    const bool y = difference->find("(route plan, y) differs: expected real ") != std::string::npos;
+    ASSERT_TRUE(x != y) << *difference;
+    // Both values are given, and they are not the same.
+    const std::size_t expected_at = difference->find("expected real ") + 14;
+    const std::size_t given_at = difference->find(", the texts give real ");
+    ASSERT_NE(given_at, std::string::npos) << *difference;
+    const double expected = std::stod(difference->substr(expected_at, given_at - expected_at));
+    const double given = std::stod(difference->substr(given_at + 22));
+    EXPECT_NE(expected, given) << *difference;
+    const auto index = static_cast<std::size_t>(point);
+    EXPECT_EQ(expected, x ? d.grid.x[index].value : d.grid.y[index].value) << *difference;
+  }
+}
+
+/// `text` with value `index` (0: the keyword) of its last line starting with
+/// `keyword` replaced by `value`.
+std::string with_value(std::string text, const std::string& keyword, std::size_t index, const std::string& value) {
+  std::size_t at = text.rfind("\n" + keyword) + 1;
+  for (std::size_t i = 0; i < index; ++i) at = text.find(',', at) + 1;
+  const std::size_t end = std::min(text.find(',', at), text.find('\r', at));
+  text.replace(at, end - at, " " + value);
+  return text;
+}
+
+// Each field of a cell or an entry that the texts give otherwise is named with
+// both values, so the refusal says what the texts got wrong.
+TEST(DecompileVerify, NamesTheFieldThatDiffersWithBothValues) {
+  struct Case {
+    const char* keyword;
+    std::size_t index;
+    const char* value;
+    bool train;
+    const char* said;
+  };
+  const std::string line =
+      "[generale]\r\nlunghezza percorso, 10000\r\n[pendenze]\r\npendenza, 0, 2\r\npendenza, 4000, -3\r\n"
+      "[cartelli]\r\nindicatori_vmax, 7000, 100, 110, 120, 0, , , , 0\r\n[fine]\r\n";
+  const std::string train =
+      "[generale]\r\naderenza, 0, 90\r\nvelocita, 0, 100\r\n"
+      "stazione, 3000, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, PROVA\r\n"
+      "segnale, 5000, 2, 4, 1, 3, 0, 1, 1, 0, 0, 215\r\n[fine]\r\n";
+  const auto files = test::compile_files(line, train, kId);
+  ASSERT_TRUE(files.has_value());
+  const Decompilation good = test::decompile(*files, kId);
+  ASSERT_TRUE(good.ok()) << good.refusal;
+  const Grid grid = decode_line_image(files->line_image, "line image");
+  const ScenarioHeader header = decode_profile(files->profile, "profile");
+  const std::vector<TrackCell> track = decode_track(files->track, "track");
+  for (const Case c : {
+           Case{"segnale", 11, "216", true, "track cell 101 (signal) differs: signal time expected 215, the texts give 216"},
+           Case{"pendenza", 2, "-4", false, "(no object) differs: gradient expected "},
+           Case{"indicatori_vmax", 2, "90", false, "(maximum-speed board) differs: word 1 expected 2000, the texts give 1800"},
+           Case{"stazione", 17, "PROVE", true, "(station) differs: text expected a text of 5 bytes, the texts give a"},
+           Case{"stazione", 17, "PROVA2", true, "text expected a text of 5 bytes, the texts give a text of 6 bytes"},
+       }) {
+    DecompiledScenario changed = *good.scenario;
+    std::string& text = c.train ? changed.train_description : changed.line_description;
+    text = with_value(text, c.keyword, c.index, c.value);
+    const auto difference = verify(changed, grid, header, track, kId);
+    ASSERT_TRUE(difference.has_value()) << c.keyword << " " << c.value;
+    EXPECT_NE(difference->find(c.said), std::string::npos) << *difference;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "model/model.h"
 #include "views/check_report.h"
 
 namespace sb {
@@ -94,6 +95,49 @@ TEST(Diagnostic, ControlCharactersAreNotPrinted) {
          "b, 1",
          6, 7);
   EXPECT_EQ(lines(format_diagnostic(d))[1], " 7 | a b, 1");
+}
+
+// Each control character is one blank in the quote, so the caret keeps its
+// column; printable text (a no-break space, a tab) is quoted as it is.
+TEST(Diagnostic, EveryControlCharacterIsBlankedInTheQuote) {
+  struct Case {
+    const char* control;
+    const char* shown;
+  };
+  for (const Case c : {Case{"\x01", " "}, Case{"\x1b", " "}, Case{"\x1f", " "}, Case{"\x7f", " "},
+                       Case{"\xC2\x80", " "}, Case{"\xC2\x85", " "}, Case{"\xC2\x9F", " "},
+                       Case{"\xC2\xA0", "\xC2\xA0"}, Case{" ", " "}}) {
+    const Diagnostic d = at(std::string("a") + c.control + "b, 12", 6, 8);
+    const std::vector<std::string> printed = lines(format_diagnostic(d));
+    ASSERT_EQ(printed.size(), 3u);
+    EXPECT_EQ(printed[1], std::string(" 7 | a") + c.shown + "b, 12") << testing::PrintToString(c.control);
+    EXPECT_EQ(printed[2], "   |      ^~") << testing::PrintToString(c.control);
+  }
+}
+
+// A stamp fault names what holds cell 1, and never calls a free cell taken:
+// the other stamp place, in the profile, may be the one that was taken.
+TEST(Diagnostic, AStampFaultNamesTheOccupantOfCellOneOnlyWhenThereIsOne) {
+  struct Case {
+    std::uint8_t type;
+    bool taken;
+  };
+  for (const Case c : {Case{kEmptyCell, false}, Case{kMountainMarker, false}, Case{kSignal, true},
+                       Case{kAbbattimento, true}, Case{kSpeedBoard, true}}) {
+    ScenarioModel m;
+    m.identity = {"Prova", "42"};
+    m.track.assign(341, TrackCell{});
+    m.track_upper = 340;
+    m.track[1].type = c.type;
+    m.track[1].word1 = 7;
+    for (const int number : {1250, 1251}) {
+      const Diagnostic d = diagnose_stamp(number, m, DescriptionTexts{"Prova_linea.txt", "Prova_42-.txt", "", ""}, nullptr);
+      EXPECT_EQ(d.code, std::to_string(number));
+      int taken = 0;
+      for (const DiagnosticNote& note : d.notes) taken += note.message.find("cell 1 ") != std::string::npos;
+      EXPECT_EQ(taken, c.taken ? 1 : 0) << "cell type " << int{c.type} << ", fault " << number;
+    }
+  }
 }
 
 TEST(Diagnostic, NoQuoteWithoutALineOrItsText) {

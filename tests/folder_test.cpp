@@ -246,6 +246,22 @@ TEST(DiskFolder, AReplacedFileKeepsItsMode) {
   }
 }
 
+// The set-user-id, set-group-id and sticky bits are part of the mode a
+// replaced file keeps, for root as for the file's owner.
+TEST(DiskFolder, AReplacedFileKeepsItsSetIdAndStickyBits) {
+  for (const mode_t mode : {mode_t{04755}, mode_t{02755}, mode_t{01644}, mode_t{06750}, mode_t{07700}}) {
+    test::TempDir dir;
+    const Umask umask(022);
+    const fs::path file = dir.path() / "old.dat";
+    write_file(file, "old");
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    if (mode_of(file) != mode) GTEST_SKIP() << "this file system does not keep mode " << std::oct << mode;
+    DiskFolder(dir.path()).replace("old.dat", "new");
+    EXPECT_EQ(read_file(file), "new");
+    EXPECT_EQ(mode_of(file), mode) << std::oct << mode;
+  }
+}
+
 TEST(DiskFolder, RootKeepsTheOwnerAndGroupOfAReplacedFile) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another owner";
   test::TempDir dir;
@@ -534,6 +550,28 @@ TEST(Temporaries, ALockedFolderLosesStaleTemporariesOfOurPatternOnly) {
   for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir.path() / name)) << name;
   for (const auto& name : kept) EXPECT_EQ(read_file(dir.path() / name), "mine") << name;
   EXPECT_TRUE(fs::is_directory(dir.path() / ".d.scenario_builder-Dir123"));
+}
+
+// A link named like a temporary is nobody's temporary: the sweep leaves it,
+// whether it points to a file, a folder or nowhere, and what it points to.
+TEST(Temporaries, TheSweepLeavesLinksNamedLikeTemporaries) {
+  test::TempDir dir;
+  write_file(dir.path() / "target.dat", "kept");
+  fs::create_directory(dir.path() / "folder");
+  const std::vector<std::pair<std::string, std::string>> links = {
+      {".a.dat.scenario_builder-Lnk001", "target.dat"},
+      {".b.dat.scenario_builder-Lnk002", "folder"},
+      {".c.dat.scenario_builder-Lnk003", "missing.dat"}};
+  for (const auto& [name, target] : links) fs::create_symlink(target, dir.path() / name);
+  write_file(dir.path() / ".d.dat.scenario_builder-Stale1", "stale");
+  DiskFolder(dir.path()).lock();
+  for (const auto& [name, target] : links) {
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path() / name))) << name;
+    EXPECT_EQ(fs::read_symlink(dir.path() / name), target) << name;
+  }
+  EXPECT_EQ(read_file(dir.path() / "target.dat"), "kept");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
+  EXPECT_FALSE(fs::exists(dir.path() / ".d.dat.scenario_builder-Stale1"));  // the sweep did run
 }
 
 TEST(Temporaries, TheTemporaryOfAReplacementFollowsThePattern) {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "driver/compile_scenario.h"
+#include "driver/lsp_text_edit.h"
 #include "platform/program_arguments.h"
 #include "text/windows1252.h"
 
@@ -23,15 +24,6 @@ int hex_value(char c) {
 bool unreserved(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
          c == '_' || c == '~' || c == '/';
-}
-
-/// The UTF-16 units of the UTF-8 sequence that starts with `lead`, and its length in bytes.
-std::pair<int, int> utf8_width(unsigned char lead) {
-  if (lead < 0x80) return {1, 1};
-  if ((lead & 0xE0) == 0xC0) return {1, 2};
-  if ((lead & 0xF0) == 0xE0) return {1, 3};
-  if ((lead & 0xF8) == 0xF0) return {2, 4};
-  return {1, 1};  // a stray byte counts as one character
 }
 
 bool file_exists(const fs::path& path) {

@@ -4,9 +4,6 @@
 #include <utility>
 
 namespace sb {
-namespace {
-
-/// The UTF-16 units and bytes of the UTF-8 sequence that starts with `lead`.
 std::pair<int, std::size_t> utf8_width(unsigned char lead) {
   if (lead < 0x80) return {1, 1};
   if ((lead & 0xE0) == 0xC0) return {1, 2};
@@ -14,8 +11,6 @@ std::pair<int, std::size_t> utf8_width(unsigned char lead) {
   if ((lead & 0xF8) == 0xF0) return {2, 4};
   return {1, 1};  // a stray byte counts as one unit
 }
-
-}  // namespace
 
 std::size_t offset_of(std::string_view text, EditorPosition position) {
   std::size_t at = 0;

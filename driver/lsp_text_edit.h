@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace sb {
 
@@ -15,6 +16,10 @@ struct EditorPosition {
   int line = 0;
   int character = 0;
 };
+
+/// The UTF-16 code units and the bytes of the UTF-8 sequence that starts
+/// with `lead`; a stray byte counts as one of each.
+std::pair<int, std::size_t> utf8_width(unsigned char lead);
 
 /// The byte offset of `position` in the UTF-8 `text`. A line past the last
 /// is the end of the text, a character past a line's end is that end, and a

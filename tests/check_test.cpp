@@ -361,18 +361,22 @@ TEST(Check, TheLinesLeftOutAreNamedUpToFourThenCounted) {
   }
 }
 
-// A keyword is quoted in a note as the descriptions' Windows-1252 text, in UTF-8.
+// A keyword of the descriptions' Windows-1252 text is quoted in UTF-8 wherever
+// the diagnostic shows it: its message, its notes and its quoted line.
 TEST(Check, AKeywordQuotedInANoteIsConvertedFromWindows1252) {
   const std::string train = kTrainHead + "segnale n\xB0 4,    1050,   1, 5, 1,  0, 0,    0,  0,0,0\r\n"
                             "segnale,    2050,   1, 5, 1,  0, 0,    0,  0,0,0, 0\r\n[fine]\r\n";
   const CheckResult r = check(kGeneral + "[fine]\r\n", train);
   const std::vector<Diagnostic> errors = errors_of(r);
   ASSERT_FALSE(errors.empty()) << check_report_text(r.report);
-  ASSERT_FALSE(errors[0].notes.empty());
-  const std::string& note = errors[0].notes[0].message;
-  EXPECT_NE(note.find("segnale n\xC2\xB0 4"), std::string::npos) << note;
-  EXPECT_EQ(note.find("n\xB0"), std::string::npos) << note;
-  EXPECT_TRUE(nlohmann::json::accept(check_report_json(r.report)));
+  const std::string text = check_report_text(r.report);
+  EXPECT_NE(text.find("segnale n\xC2\xB0 4"), std::string::npos) << text;
+  EXPECT_EQ(text.find("n\xB0"), std::string::npos) << text;
+  std::string notes;
+  for (const auto& note : errors[0].notes) notes += note.message + "\n";
+  EXPECT_EQ((errors[0].message + notes).find("n\xB0"), std::string::npos) << notes;
+  const std::string json = check_report_json(r.report);
+  EXPECT_TRUE(nlohmann::json::accept(json));
 }
 
 TEST(Check, ACleanScenarioHasNoDiagnosticAndKeepsItsModel) {

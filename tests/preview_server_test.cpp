@@ -381,7 +381,9 @@ TEST_F(PreviewServerTest, StreamsSeeBuildsInOrderWhilePublishedFromAnotherThread
   const std::string last = "\"build\":" + std::to_string(kBuilds) + ",";
   for (auto& s : streams) EXPECT_TRUE(s->read_until_text(last)) << s->received().size();
   publisher.join();
-  // Each event names a build and that build's own hash, in rising order.
+  // Each event names a build and that build's own hash, never going back. A
+  // "building" event repeats the build in force, so a number may come twice
+  // when a stream is told of a rebuild before its result.
   const std::regex event(R"re(event: build\ndata: \{"build":(\d+),"hash":"h(\d+)")re");
   for (auto& s : streams) {
     std::uint64_t previous = 0;
@@ -391,7 +393,7 @@ TEST_F(PreviewServerTest, StreamsSeeBuildsInOrderWhilePublishedFromAnotherThread
       if (number > 1) {
         EXPECT_EQ(std::stoull((*it)[2]), number * 7919) << number;
       }
-      EXPECT_GT(number, previous);
+      EXPECT_GE(number, previous);
       previous = number;
     }
     EXPECT_EQ(previous, kBuilds);

@@ -61,8 +61,10 @@ TEST_F(HungProgram, RunProgramGivesUpAtItsDeadlineInOneLine) {
 TEST_F(HungProgram, BackgroundProgramGivesUpOnASilentProgramAndOnOneThatDoesNotEnd) {
   ASSERT_TRUE(held_->held());
   test::BackgroundProgram build(ws(), compile());
-  build.limit(300ms);
+  // The first line comes under the usual deadline (a sanitized program starts
+  // slowly); only the silence after it is given the short one.
   EXPECT_EQ(build.read_line(), "waiting for another run writing into 'out'");
+  build.limit(300ms);
   std::string line = "unchanged";
   EXPECT_NONFATAL_FAILURE(line = build.read_line(), "the program wrote no whole line within 300 ms");
   EXPECT_EQ(line, "");

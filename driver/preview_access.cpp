@@ -35,7 +35,7 @@ std::optional<HostPort> split_host(std::string_view text) {
   return HostPort{lower(text.substr(0, colon)), std::string(text.substr(colon + 1))};
 }
 
-/// Dotted quad, each part 0 to 255 in at most three digits.
+/// Dotted quad, each number 0 to 255 in at most three digits.
 std::optional<std::array<std::uint8_t, 4>> parse_ipv4(std::string_view text) {
   std::array<std::uint8_t, 4> out{};
   for (std::size_t part = 0; part < 4; ++part) {

@@ -21,7 +21,8 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 using boost::system::error_code;
 
-namespace {
+// Named rather than anonymous: the server's State derives from Core.
+namespace preview_server_internal {
 
 class Connection;
 
@@ -192,7 +193,8 @@ void Core::changed() {
   for (const auto& c : open) c->pass_on_changes();
 }
 
-}  // namespace
+}  // namespace preview_server_internal
+using namespace preview_server_internal;
 
 struct PreviewServer::State : Core {
   using Core::Core;

@@ -86,13 +86,13 @@ Json semantic_tokens_legend() {
   return {{"tokenTypes", std::move(types)}, {"tokenModifiers", Json::array()}};
 }
 
-Json semantic_tokens(const DescriptionBytes& text, DescriptionFile role) {
+Json semantic_tokens(const DescriptionBytes& text, DescriptionFile role, int first_line, int last_line) {
   Json data = Json::array();
   int previous_line = 0;
   int previous_start = 0;
   std::string_view shown;
   int shown_line = 0;
-  for (const EditorToken& t : editor_tokens(text.bytes, role)) {
+  for (const EditorToken& t : editor_tokens(text.bytes, role, first_line + 1, last_line + 1)) {
     if (t.line != shown_line) {
       shown = line_of(text.bytes, t.line);
       shown_line = t.line;

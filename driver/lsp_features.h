@@ -26,8 +26,10 @@ struct LspDocumentView {
 
 /// The legend the server announces in `initialize`: token types, no modifiers.
 nlohmann::json semantic_tokens_legend();
-/// `textDocument/semanticTokens/full`: every word, as relative five-number groups.
-nlohmann::json semantic_tokens(const DescriptionBytes& text, DescriptionFile role);
+/// `textDocument/semanticTokens/full` and `/range`: the words of lines
+/// `first_line` to `last_line` (0-based), as relative five-number groups.
+nlohmann::json semantic_tokens(const DescriptionBytes& text, DescriptionFile role, int first_line = 0,
+                               int last_line = (1 << 30) - 1);
 
 /// `textDocument/inlayHint` for lines `first_line` to `last_line` (0-based, inclusive).
 nlohmann::json inlay_hints(const LspDocumentView& view, int first_line, int last_line);

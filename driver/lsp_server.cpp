@@ -134,7 +134,7 @@ Json capabilities() {
           {"inlayHintProvider", true},
           {"codeActionProvider", {{"codeActionKinds", Json::array({"quickfix"})}}},
           {"definitionProvider", true},
-          {"semanticTokensProvider", {{"legend", semantic_tokens_legend()}, {"full", true}}},
+          {"semanticTokensProvider", {{"legend", semantic_tokens_legend()}, {"full", true}, {"range", true}}},
           {"documentFormattingProvider", true}};
 }
 
@@ -496,6 +496,15 @@ struct LanguageServer::State {
     return {position.line + 1, position.character};
   }
 
+  /// The lines (0-based, inclusive) a range touches: one that ends at the
+  /// start of a line leaves that line out.
+  static std::pair<int, int> lines_in(const Json& range) {
+    const EditorPosition start = editor_position(member(range, "start"));
+    const EditorPosition end = editor_position(member(range, "end"));
+    const int last = end.character == 0 && end.line > start.line ? end.line - 1 : end.line;
+    return {start.line, std::max(start.line, last)};
+  }
+
   /// The byte column (1-based) of an editor column on a line of a document.
   static int column_in(const Document& document, int line, int character) {
     return byte_column(line_of(document.text->bytes, line), character, document.text->utf8);
@@ -527,9 +536,7 @@ struct LanguageServer::State {
     const LspDocumentView view{*document.text, document.role, *analyses.at(uri),
                                [this](const fs::path& path) { return uri_at(path); }};
     if (method == "textDocument/inlayHint" || method == "textDocument/codeAction") {
-      const Json& range = member(params, "range");
-      const int first = int_member(member(range, "start"), "line");
-      const int last = int_member(member(range, "end"), "line");
+      const auto [first, last] = lines_in(member(params, "range"));
       return method == "textDocument/inlayHint" ? inlay_hints(view, first, last) : code_actions(view, first, last);
     }
     if (method == "textDocument/definition") {
@@ -607,7 +614,9 @@ struct LanguageServer::State {
   Json tokens(const Json& params) const {
     const auto found = documents.find(string_member(member(params, "textDocument"), "uri"));
     if (found == documents.end()) return nullptr;
-    return semantic_tokens(*found->second.text, found->second.role);
+    if (!params.contains("range")) return semantic_tokens(*found->second.text, found->second.role);
+    const auto [first, last] = lines_in(member(params, "range"));
+    return semantic_tokens(*found->second.text, found->second.role, first, last);
   }
 
   void cancel_request(const Json& params) {
@@ -645,7 +654,7 @@ struct LanguageServer::State {
   /// The preview port the server was started with, or the one the editor asks for.
   std::optional<int> preview_port_of(const Json& params) const {
     if (options.preview_port) return options.preview_port;
-    if (!params.is_object() || !params.contains("initializationOptions")) return std::nullopt;
+    if (!options.preview_on_request || !params.is_object() || !params.contains("initializationOptions")) return std::nullopt;
     const Json& asked = params["initializationOptions"];
     if (!asked.is_object() || !asked.contains("previewPort") || !asked["previewPort"].is_number_integer()) {
       return std::nullopt;
@@ -691,7 +700,7 @@ struct LanguageServer::State {
              method == "textDocument/codeAction" || method == "textDocument/definition" ||
              method == "textDocument/formatting")
       return request ? after_check(method, id, params) : Json(nullptr);
-    else if (method == "textDocument/semanticTokens/full")
+    else if (method == "textDocument/semanticTokens/full" || method == "textDocument/semanticTokens/range")
       return tokens(params);
     else if (method == "textDocument/completion")
       return completion(params);

@@ -44,6 +44,8 @@ struct LanguageServerOptions {
   /// 127.0.0.1 (0: any free one); the editor may also ask for it with the
   /// initialization option `previewPort`.
   std::optional<int> preview_port;
+  /// False: the editor's `previewPort` is not heeded (a fuzz target opens no socket).
+  bool preview_on_request = true;
 };
 
 class LanguageServer {

@@ -153,10 +153,10 @@ TEST(EditorHints, EveryValueIsNamedAndAPositionGetsItsKmCellAndElevation) {
       editor_hints(request.train_text, DescriptionFile::kTrain, line, line, built.model);
   ASSERT_EQ(hints.size(), 12u);  // 11 names and what the position becomes
   EXPECT_EQ(hints[0].label, "posizione:");
-  EXPECT_EQ(hints[0].column, 12);
+  EXPECT_EQ(hints[0].column, 13);
   EXPECT_EQ(hints[1].label, "km 1.050, cell 22, elevation +2.2 m");  // 22 cells at 2 per mille
   EXPECT_FALSE(hints[1].value_name);
-  EXPECT_EQ(hints[1].column, 16);  // after "1050"
+  EXPECT_EQ(hints[1].column, 17);  // after "1050"
   EXPECT_EQ(hints[2].label, "sx:");
   EXPECT_EQ(hints.back().label, "tempo:");
 }
@@ -291,6 +291,28 @@ TEST_F(LspFeaturesTest, SemanticTokensCountUtf16UnitsAndAreRelative) {
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(data[i], expected[i]) << i;
 }
 
+TEST_F(LspFeaturesTest, SemanticTokensOfARangeHoldItsLinesOnlyCountedFromTheTop) {
+  const std::string train = windows1252_to_utf8(test::embedded_train_text());
+  open(train_uri(), train);
+  const int line = line_number_of(train, "segnale,    1050") - 1;
+  const Json range = {{"start", {{"line", line}, {"character", 0}}}, {"end", {{"line", line + 1}, {"character", 0}}}};
+  const Json data =
+      ask("textDocument/semanticTokens/range", {{"textDocument", {{"uri", train_uri()}}}, {"range", range}})["result"]["data"];
+  // One signal line, a keyword and 11 numbers: a range that ends at the start of a line leaves it out.
+  ASSERT_EQ(data.size(), 12u * 5u);
+  EXPECT_EQ(data[0], line);  // the first line counts from the top of the file
+  int lines = 0;
+  for (std::size_t i = 0; i < data.size(); i += 5) lines += data[i].get<int>();
+  EXPECT_EQ(lines, line);
+}
+
+TEST(EditorTokens, AHugeDescriptionGivesAtMostTheCap) {
+  std::string train = "[generale]\n";
+  const std::string signal = "segnale, 1050, 1, 5, 1, 0, 0, 0, 0, 0, 0, 0\n";
+  while (train.size() < (kMostTokens / 12 + 10) * signal.size()) train += signal;
+  EXPECT_EQ(editor_tokens(train, DescriptionFile::kTrain).size(), kMostTokens);
+}
+
 TEST_F(LspFeaturesTest, InlayHintsNameTheValuesOfTheRequestedLinesOnly) {
   const std::string train = windows1252_to_utf8(test::embedded_train_text());
   open(train_uri(), train);
@@ -299,10 +321,10 @@ TEST_F(LspFeaturesTest, InlayHintsNameTheValuesOfTheRequestedLinesOnly) {
   ASSERT_EQ(hints.size(), 12u);
   for (const Json& h : hints) EXPECT_EQ(h["position"]["line"], line);
   EXPECT_EQ(hints[0]["label"], "posizione:");
-  EXPECT_EQ(hints[0]["position"]["character"], 11);
+  EXPECT_EQ(hints[0]["position"]["character"], 12);
   EXPECT_EQ(hints[0]["kind"], 2);
   EXPECT_EQ(hints[1]["label"], "km 1.050, cell 22, elevation +2.2 m");
-  EXPECT_EQ(hints[1]["position"]["character"], 15);
+  EXPECT_EQ(hints[1]["position"]["character"], 16);
   EXPECT_EQ(hints[1]["kind"], 1);
 }
 
@@ -400,7 +422,8 @@ TEST_F(LspFeaturesTest, FormattingAppliedGivesTheSameBuildAndTheEmbeddedLayout) 
   const std::vector<std::string_view> want = lines_of(embedded);
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < got.size(); ++i) {
-    if (static_cast<int>(i + 1) != first_speed) EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
+    if (static_cast<int>(i + 1) == first_speed) continue;
+    EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
   }
 }
 

@@ -11,13 +11,15 @@ namespace sb {
 namespace {
 
 /// The column widths of the embedded train description (comma excluded): a
-/// value right-aligned in its width; 0 writes one blank and the value as it is.
+/// value right-aligned in its width, a longer one right after the comma; 0
+/// writes one blank and the value as it is.
 const std::vector<std::size_t>* house_widths(std::string_view keyword) {
   static const std::map<std::string_view, std::vector<std::size_t>> widths = {
       {"stazione", {8, 3, 5, 3, 2, 2, 3, 1, 1, 3, 1, 1, 5, 4, 2, 2, 0}},
       {"segnale", {8, 4, 2, 2, 3, 2, 5, 3, 1, 1, 0}},
       {"velocita", {8, 6}},
       {"rallentamento", {8, 6, 5, 2, 3, 3}},
+      {"aderenza", {4, 7}},
   };
   const auto found = widths.find(keyword);
   return found == widths.end() ? nullptr : &found->second;
@@ -68,7 +70,7 @@ std::vector<std::size_t> column_widths(const std::vector<TableLine>& run) {
     }
     const bool last = i + 1 == widths.size();
     if (house != nullptr) {
-      widths[i] = (*house)[i] == 0 ? 0 : std::max((*house)[i], longest + 1);
+      widths[i] = (*house)[i] == 0 ? 0 : std::max((*house)[i], longest);
     } else {
       // A text at the end of a line is written as it is, not padded.
       widths[i] = last && !all_numbers ? 0 : longest + kGap;
@@ -85,7 +87,7 @@ std::string aligned_text(const TableLine& t, const std::vector<std::size_t>& wid
     if (widths[i] == 0) {
       text += ' ';
     } else {
-      text.append(widths[i] > value.size() ? widths[i] - value.size() : 1, ' ');
+      text.append(widths[i] > value.size() ? widths[i] - value.size() : 0, ' ');
     }
     text += value;
   }

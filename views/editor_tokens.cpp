@@ -1,5 +1,7 @@
 #include "views/editor_tokens.h"
 
+#include <algorithm>
+
 #include "views/editor_fields.h"
 #include "views/keyword_guide.h"
 
@@ -37,11 +39,16 @@ const std::vector<std::string_view>& token_kind_names() {
   return names;
 }
 
-std::vector<EditorToken> editor_tokens(std::string_view text, DescriptionFile file) {
+std::vector<EditorToken> editor_tokens(std::string_view text, DescriptionFile file, int first_line, int last_line) {
   std::vector<EditorToken> tokens;
   const std::vector<std::string_view> lines = lines_of(text);
   const std::vector<LineSection> sections = line_sections(text);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  const std::size_t end = std::min(lines.size(), static_cast<std::size_t>(std::max(last_line, 0)));
+  for (std::size_t i = static_cast<std::size_t>(std::max(first_line, 1) - 1); i < end; ++i) {
+    if (tokens.size() >= kMostTokens) {
+      tokens.resize(kMostTokens);
+      break;
+    }
     const int line = static_cast<int>(i + 1);
     const std::string_view shown = lines[i];
     const bool unread = i < sections.size() && sections[i] == LineSection::kBeforeGeneral;

@@ -3,6 +3,7 @@
 // grammar of its own: keywords and section lines, numbers, names and texts,
 // comments. Read by the compiler's own field reader.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,14 @@ struct EditorToken {
 /// The legend's names of the kinds, as editors name token types.
 const std::vector<std::string_view>& token_kind_names();
 
-/// Every word of a description, in order of line and column. Lines before
-/// `[generale]`, which nothing reads, are comments whole.
-std::vector<EditorToken> editor_tokens(std::string_view text, DescriptionFile file);
+/// The words an answer holds at most: a description of a million lines would
+/// make one of hundreds of megabytes; an editor asks for the lines in view.
+inline constexpr std::size_t kMostTokens = 200000;
+
+/// The words of lines `first_line` to `last_line` (1-based, inclusive) of a
+/// description, in order of line and column, `kMostTokens` at most. Lines
+/// before `[generale]`, which nothing reads, are comments whole.
+std::vector<EditorToken> editor_tokens(std::string_view text, DescriptionFile file, int first_line = 1,
+                                       int last_line = 1 << 30);
 
 }  // namespace sb

@@ -24,7 +24,6 @@ constexpr std::string_view kSafetyHeaders =
 std::string_view reason(int status) {
   switch (status) {
     case 200: return "OK";
-    case 204: return "No Content";
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
@@ -73,7 +72,7 @@ std::optional<std::string_view> show_query_value(std::string_view target, std::s
   return std::nullopt;
 }
 
-/// A click on the page asks the editor to show a line: 204 when passed on.
+/// A click on the page asks the editor to show a line: 200 when passed on.
 HttpAnswer show_line_answer(const RequestHead& request, const ShowLineRequest& show_line, bool close,
                             const std::string& extra) {
   if (!show_line) return text_answer(404, "404: no editor follows this page\n", close, extra);
@@ -86,11 +85,8 @@ HttpAnswer show_line_answer(const RequestHead& request, const ShowLineRequest& s
   if (read) number = std::stoi(std::string(*line));
   if (!file || !read || number < 1) return text_answer(400, "give file=line|train and line=N\n", close, extra);
   if (!show_line(*file, number)) return text_answer(404, "404: no such description\n", close, extra);
-  HttpAnswer a;
-  a.status = 204;
-  a.close = close;
-  a.head = head_of(204, "text/plain; charset=utf-8", 0, close, extra);
-  return a;
+  // A body, not 204: Chromium reports a fetch answered with no content as aborted.
+  return text_answer(200, "asked the editor to show it\n", close, extra);
 }
 
 std::string build_event(const PreviewBuild& b) {

@@ -42,7 +42,7 @@ class PreviewSite {
  public:
   /// `token` empty: no token is asked for. With `show_line`, a POST to
   /// /show?file=line|train&line=N asks the editor behind the page to show
-  /// that line (204); without, /show is not found.
+  /// that line (200); without, /show is not found.
   PreviewSite(ListenAddress address, std::string token, ShowLineRequest show_line = nullptr);
 
   const ListenAddress& address() const { return address_; }

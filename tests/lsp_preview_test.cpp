@@ -37,8 +37,8 @@ struct ShowCase {
 
 TEST(PreviewShowLine, OnlyAPostWithAFileAndALineReachesTheEditor) {
   const ShowCase cases[] = {
-      {"passed on", "POST", "/show?file=train&line=30", true, 204, true},
-      {"parameters in any order", "POST", "/show?line=7&file=line", true, 204, true},
+      {"passed on", "POST", "/show?file=train&line=30", true, 200, true},
+      {"parameters in any order", "POST", "/show?line=7&file=line", true, 200, true},
       {"no editor", "POST", "/show?file=train&line=30", false, 404, false},
       {"a GET changes nothing", "GET", "/show?file=train&line=30", true, 405, false},
       {"no line", "POST", "/show?file=train", true, 400, false},
@@ -84,7 +84,7 @@ TEST(PreviewShowLine, AnotherOriginOrNoTokenIsRefusedBeforeTheEditorIsAsked) {
   EXPECT_EQ(site.answer(request, state).status, 403);
   EXPECT_EQ(asked, 0);
   request.origin = "http://127.0.0.1:8750";
-  EXPECT_EQ(site.answer(request, state).status, 204);
+  EXPECT_EQ(site.answer(request, state).status, 200);
   EXPECT_EQ(asked, 1);
 }
 
@@ -171,7 +171,7 @@ TEST_F(LspPreviewTest, ThePageShowsTheBufferAsTypedAndAClickShowsTheLineInTheEdi
       port, "POST", "/show?file=train&line=30&token=" + token,
       "Host: 127.0.0.1:" + std::to_string(port) + "\r\nOrigin: http://127.0.0.1:" + std::to_string(port) + "\r\n");
   ASSERT_TRUE(click.has_value());
-  EXPECT_EQ(click->status, 204);
+  EXPECT_EQ(click->status, 200);
   std::optional<Json> shown;
   for (const Json& m : sent()) {
     if (m.value("method", "") == "window/showDocument") shown = m;

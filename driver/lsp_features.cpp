@@ -17,11 +17,11 @@
 namespace sb {
 namespace {
 
-using Json = nlohmann::json;
+using FeatureJson = nlohmann::json;  // named apart: a unity build may join files whose Json is another type
 
-Json feature_position(int line, int character) { return {{"line", line}, {"character", character}}; }
+FeatureJson feature_position(int line, int character) { return {{"line", line}, {"character", character}}; }
 
-Json feature_range(int line, int start, int end) {
+FeatureJson feature_range(int line, int start, int end) {
   return {{"start", feature_position(line, start)}, {"end", feature_position(line, std::max(start, end))}};
 }
 
@@ -29,23 +29,23 @@ Json feature_range(int line, int start, int end) {
 std::string shown_text(const std::string& text, bool utf8) { return utf8 ? text : windows1252_to_utf8(text); }
 
 /// The editor's range of byte columns [column, end_column) on line `line` (1-based) of `bytes`.
-Json columns_range(std::string_view bytes, bool utf8, int line, int column, int end_column) {
+FeatureJson columns_range(std::string_view bytes, bool utf8, int line, int column, int end_column) {
   const std::string_view shown = line_of(bytes, line);
   return feature_range(line - 1, editor_column(shown, column, utf8), editor_column(shown, end_column, utf8));
 }
 
 /// The whole of line `line` (1-based), without its line end.
-Json line_range(std::string_view bytes, bool utf8, int line) {
+FeatureJson line_range(std::string_view bytes, bool utf8, int line) {
   const std::string_view shown = line_of(bytes, line);
   return feature_range(line - 1, 0, editor_column(shown, static_cast<int>(shown.size()) + 1, utf8));
 }
 
 /// The location of a line of the pair; nothing for a stand-in or a file of no name.
-std::optional<Json> line_location(const LspDocumentView& view, DescriptionFile file, int line) {
+std::optional<FeatureJson> line_location(const LspDocumentView& view, DescriptionFile file, int line) {
   if (file == DescriptionFile::kNone || line < 1) return std::nullopt;
   const std::filesystem::path& path = view.analysis.path(file);
   if (path.empty()) return std::nullopt;
-  return Json{{"uri", view.uri_of(path)}, {"range", line_range(view.analysis.bytes(file), view.analysis.utf8(file), line)}};
+  return FeatureJson{{"uri", view.uri_of(path)}, {"range", line_range(view.analysis.bytes(file), view.analysis.utf8(file), line)}};
 }
 
 /// What a build makes of a pair, to compare two of them.
@@ -80,14 +80,14 @@ BuildPrint build_print(const std::string& line_text, const std::string& train_te
 
 }  // namespace
 
-Json semantic_tokens_legend() {
-  Json types = Json::array();
+FeatureJson semantic_tokens_legend() {
+  FeatureJson types = FeatureJson::array();
   for (const std::string_view name : token_kind_names()) types.push_back(std::string(name));
-  return {{"tokenTypes", std::move(types)}, {"tokenModifiers", Json::array()}};
+  return {{"tokenTypes", std::move(types)}, {"tokenModifiers", FeatureJson::array()}};
 }
 
-Json semantic_tokens(const DescriptionBytes& text, DescriptionFile role, int first_line, int last_line) {
-  Json data = Json::array();
+FeatureJson semantic_tokens(const DescriptionBytes& text, DescriptionFile role, int first_line, int last_line) {
+  FeatureJson data = FeatureJson::array();
   int previous_line = 0;
   int previous_start = 0;
   std::string_view shown;
@@ -111,8 +111,8 @@ Json semantic_tokens(const DescriptionBytes& text, DescriptionFile role, int fir
   return {{"data", std::move(data)}};
 }
 
-Json inlay_hints(const LspDocumentView& view, int first_line, int last_line) {
-  Json hints = Json::array();
+FeatureJson inlay_hints(const LspDocumentView& view, int first_line, int last_line) {
+  FeatureJson hints = FeatureJson::array();
   const std::string& bytes = view.text.bytes;
   for (const EditorHint& h : editor_hints(bytes, view.role, first_line + 1, last_line + 1, view.analysis.check.model)) {
     const int character = editor_column(line_of(bytes, h.line), h.column, view.text.utf8);
@@ -125,8 +125,8 @@ Json inlay_hints(const LspDocumentView& view, int first_line, int last_line) {
   return hints;
 }
 
-Json code_actions(const LspDocumentView& view, int first_line, int last_line) {
-  Json actions = Json::array();
+FeatureJson code_actions(const LspDocumentView& view, int first_line, int last_line) {
+  FeatureJson actions = FeatureJson::array();
   const DescriptionAnalysis& a = view.analysis;
   const DescriptionFile own = view.role;
   for (const Diagnostic& d : a.check.report.diagnostics) {
@@ -134,21 +134,21 @@ Json code_actions(const LspDocumentView& view, int first_line, int last_line) {
     for (const DiagnosticFix& fix : d.fixes) {
       const DescriptionFile file = a.file_named(fix.file);
       if (file == DescriptionFile::kNone || a.path(file).empty()) continue;
-      const Json edit = {{"range", columns_range(a.bytes(file), a.utf8(file), fix.line, fix.column, fix.end_column)},
+      const FeatureJson edit = {{"range", columns_range(a.bytes(file), a.utf8(file), fix.line, fix.column, fix.end_column)},
                          {"newText", fix.replacement}};
       actions.push_back({{"title", fix.title},
                          {"kind", "quickfix"},
                          {"isPreferred", d.fixes.size() == 1},
-                         {"edit", {{"changes", {{view.uri_of(a.path(file)), Json::array({edit})}}}}}});
+                         {"edit", {{"changes", {{view.uri_of(a.path(file)), FeatureJson::array({edit})}}}}}});
     }
   }
   return actions;
 }
 
-Json definition(const LspDocumentView& view, int line, int column) {
+FeatureJson definition(const LspDocumentView& view, int line, int column) {
   const DescriptionAnalysis& a = view.analysis;
   const DescriptionFile own = view.role;
-  Json locations = Json::array();
+  FeatureJson locations = FeatureJson::array();
   for (const Diagnostic& d : a.check.report.diagnostics) {
     if (a.file_named(d.file) != own || d.line != line) continue;
     for (const DiagnosticNote& note : d.notes) {
@@ -164,12 +164,12 @@ Json definition(const LspDocumentView& view, int line, int column) {
       if (auto at = line_location(view, file, by->line)) locations.push_back(std::move(*at));
     }
   }
-  return locations.empty() ? Json(nullptr) : locations;
+  return locations.empty() ? FeatureJson(nullptr) : locations;
 }
 
-Json formatting_edits(const LspDocumentView& view) {
+FeatureJson formatting_edits(const LspDocumentView& view) {
   const std::vector<AlignedLine> lines = aligned_lines(view.text.bytes, view.role);
-  Json edits = Json::array();
+  FeatureJson edits = FeatureJson::array();
   if (lines.empty()) return edits;
   const std::string aligned = with_lines(view.text.bytes, lines);
   const DescriptionAnalysis& a = view.analysis;

@@ -70,7 +70,7 @@ std::string marker_path(Marker marker, double x, double y) {
     case Marker::kIndicationBoard:  // a wide bar
       return move_to(x - 5, y - 2.5) + "h10v5h-10z";
     case Marker::kSignalSx2:  // a disc on a post
-      return move_to(x - 1, y + 5) + "v-3.646a3.5,3.5 0 1,1 2,0v3.646z";
+      return move_to(x - 1, y + 5) + "v-3.6a3.5,3.5 0 1,1 2,0v3.6z";
     case Marker::kSignalOther:  // a smaller disc
       return move_to(x - 2.5, y) + "a2.5,2.5 0 1,0 5,0a2.5,2.5 0 1,0 -5,0z";
     case Marker::kSignalDxGroup:  // a small disc up and to the right

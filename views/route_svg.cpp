@@ -276,7 +276,8 @@ void draw_gradient_values(SvgWriter& svg, const DistanceScale& d, const Layout& 
 
 void draw_elevation(SvgWriter& svg, const DistanceScale& d, const Layout& l, const ScenarioFiles& files) {
   const ValueScale& v = l.elevation;
-  draw_value_axis(svg, v, l.plot_width, "elevation (m, from the start; shaded: mountain spans)");
+  draw_value_axis(svg, v, l.plot_width,
+                  "elevation (m, from the start; shaded: mountain spans); gradients in per mille along the top");
   draw_mountain_shading(svg, d, v, mountain_bands(files.track));
   std::vector<PlotPoint> line = to_page(elevation_profile(files.track), d, v);
   std::vector<PlotPoint> area = line;
@@ -399,7 +400,8 @@ void draw_gradient_values(SvgWriter& svg, const DistanceScale& d, const Layout& 
     if (!run.per_mille || run.to <= d.from || run.from >= d.to()) continue;
     const double from = d.x(std::max(run.from, d.from));
     const double to = d.x(std::min(run.to, d.to()));
-    const std::string text = (*run.per_mille > 0 ? "+" : "") + std::to_string(*run.per_mille) + "\u2030";
+    // Plain ASCII like every text the picture writes itself: the panel's title names the unit.
+    const std::string text = (*run.per_mille > 0 ? "+" : "") + std::to_string(*run.per_mille);
     const double room = kGradientCharWidth * static_cast<double>(text.size());
     if (to - from < room || from < free_from) continue;
     free_from = to;

@@ -26,12 +26,10 @@ std::string_view command_examples(std::string_view name) {
       {"inspect",
        "  scenario_builder inspect out/Firenze_Bologna_1536.sim\n"
        "  scenario_builder inspect --json out/Firenze_Bologna_1536.dat\n"
-       "  scenario_builder inspect out/Firenze_Bologna_1536.dat out/Firenze_Bologna_1536.sim --from 20 --to 26\n"
-       "  scenario_builder inspect out/Firenze_Bologna_1536.dat --at 30.15"},
+       "  scenario_builder inspect out/Firenze_Bologna_1536.dat out/Firenze_Bologna_1536.sim --at 30.15"},
       {"plot",
        "  scenario_builder plot Firenze_Bologna 1536 --dir out -o route.svg\n"
-       "  scenario_builder plot Firenze_Bologna 1536 --dir out -o - | gzip > route.svgz\n"
-       "  scenario_builder plot Firenze_Bologna 1536 --dir out --from 20 --to 30 --size 1600x900 -o stretch.svg\n"
+       "  scenario_builder plot Firenze_Bologna 1536 --dir out --from 20 --to 30 --size 1600x900 -o - | gzip > s.svgz\n"
        "  scenario_builder plot work/Firenze_Bologna_linea.txt work/Firenze_Bologna_1536-.txt -o draft.svg"},
       {"preview",
        "  scenario_builder preview work/Firenze_Bologna_linea.txt work/Firenze_Bologna_1536-.txt\n"

@@ -92,13 +92,18 @@ std::string path_through(const std::vector<PlotPoint>& page) {
 }
 
 /// The points of a series (in order of x) within the stretch shown; the last
-/// one before it is moved to its start, so that steps keep their value.
+/// one before it is moved to its start and the last one in it is repeated at
+/// its end, so that steps keep their value.
 std::vector<PlotPoint> within(const std::vector<PlotPoint>& series, const DistanceScale& d) {
   if (d.from <= 0.0 && (series.empty() || series.back().x <= d.to())) return series;
   std::vector<PlotPoint> kept;
   for (std::size_t i = 0; i < series.size(); ++i) {
     const PlotPoint& p = series[i];
-    if (p.x > d.to()) break;
+    if (p.x > d.to()) {
+      // The value in force at the end of the stretch, as a step holds it.
+      if (i > 0) kept.push_back({d.to(), series[i - 1].y});
+      break;
+    }
     if (p.x >= d.from) {
       kept.push_back(p);
     } else if (i + 1 < series.size() && series[i + 1].x > d.from) {
@@ -117,7 +122,8 @@ std::vector<PlotPoint> to_page(const std::vector<PlotPoint>& series, const Dista
 }
 
 ValueScale elevation_scale(const std::vector<PlotPoint>& elevation, double top, double height) {
-  double low = 0.0, high = 0.0;
+  double low = elevation.empty() ? 0.0 : elevation.front().y;
+  double high = low;
   for (const PlotPoint& p : elevation) {
     low = std::min(low, p.y);
     high = std::max(high, p.y);
@@ -402,7 +408,7 @@ void draw_gradient_values(SvgWriter& svg, const DistanceScale& d, const Layout& 
     const double to = d.x(std::min(run.to, d.to()));
     // Plain ASCII like every text the picture writes itself: the panel's title names the unit.
     const std::string text = (*run.per_mille > 0 ? "+" : "") + std::to_string(*run.per_mille);
-    const double room = kGradientCharWidth * static_cast<double>(text.size());
+    const double room = kGradientCharWidth * static_cast<double>(text.size()) + 6.0;
     if (to - from < room || from < free_from) continue;
     free_from = to;
     svg.text({{"class", "gradient-value"},

@@ -454,7 +454,7 @@
     }
     ctx.restore();
     page.stationLabels = details.drawStationNames(ctx, s.stations, (m) => xOf(l, m), l.axisY + 30, LEFT,
-      LEFT + l.plotWidth, l.height);
+      LEFT + l.plotWidth, l.height, l.width);
   }
 
   function cursorLine(ctx, l, m, colour) {

@@ -88,7 +88,7 @@ window.profileDetails = (() => {
   /// The station names under the axis, slanted, each shortened to stay inside
   /// the picture and left out where it would cover the one before it. Gives
   /// the boxes of the names drawn (start, slope, width, height).
-  function drawStationNames(ctx, stations, xOf, y, left, right, bottom) {
+  function drawStationNames(ctx, stations, xOf, y, left, right, bottom, width) {
     const boxes = [];
     ctx.save();
     ctx.fillStyle = '#b2182b';
@@ -96,7 +96,8 @@ window.profileDetails = (() => {
     for (const st of stations) {
       const x = xOf(st.position_m);
       if (x < left || x > right || x < free) continue;
-      const room = Math.min((right + 100 - x) / Math.cos(NAME_SLOPE), (bottom - y) / Math.sin(NAME_SLOPE)) - 4;
+      const room = Math.min((width - x - NAME_HEIGHT * Math.sin(NAME_SLOPE)) / Math.cos(NAME_SLOPE),
+        (bottom - y) / Math.sin(NAME_SLOPE)) - 4;
       let text = st.name;
       while (text.length > 1 && ctx.measureText(text).width > room) text = text.slice(0, -2) + '…';
       if (ctx.measureText(text).width > room) continue;

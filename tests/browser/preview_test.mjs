@@ -374,16 +374,33 @@ async function authorsProfile(browser) {
   await page.keyboard.press('0');
   await page.waitForFunction(() => window.preview.view().from === 0);
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-  const names = await page.evaluate(() => window.preview.stationLabels());
-  const size = await page.$eval('#profiles', (c) => ({width: c.clientWidth, height: c.getBoundingClientRect().height}));
-  check(names.length >= 8 && names.length < 16, `the whole line names ${names.length} of 16 stations, thinned`);
-  for (let i = 0; i < names.length; i++) {
-    for (let j = i + 1; j < names.length; j++) {
-      check(!namesOverlap(names[i], names[j]), `"${names[i].text}" and "${names[j].text}" do not overlap`);
+  const slope = 40 * Math.PI / 180;
+  check(namesOverlap({x: 100, width: 80, height: 11, slope}, {x: 105, width: 80, height: 11, slope}) &&
+    !namesOverlap({x: 100, width: 80, height: 11, slope}, {x: 120, width: 80, height: 11, slope}),
+  'the overlap check tells names 5 px apart from names 20 px apart');
+  // On a narrow window as on a wide one.
+  for (const width of [1500, 820]) {
+    await page.setViewport({width, height: 1100});
+    await page.waitForFunction((w) => document.getElementById('profiles').clientWidth < w - 300, {}, width);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const names = await page.evaluate(() => window.preview.stationLabels());
+    const size = await page.$eval('#profiles', (c) => ({width: c.clientWidth, height: c.getBoundingClientRect().height}));
+    check(names.length >= (width > 1000 ? 12 : 4), `${width} px wide, the whole line names ${names.length} of 16 stations`);
+    if (width < 1000) check(names.length < 16, 'a narrow picture leaves out the names that would overlap');
+    let apart = true;
+    const outside = [];
+    for (let i = 0; i < names.length; i++) {
+      for (let j = i + 1; j < names.length; j++) apart = apart && !namesOverlap(names[i], names[j]);
+      const corners = nameCorners(names[i]);
+      if (!corners.every((c) => c.x >= 0 && c.x <= size.width && c.y >= 0 && c.y <= size.height)) {
+        outside.push(`${names[i].text} ${JSON.stringify(corners.map((c) => [Math.round(c.x), Math.round(c.y)]))}`);
+      }
     }
-    check(nameCorners(names[i]).every((c) => c.x >= 0 && c.x <= size.width && c.y >= 0 && c.y <= size.height),
-      `"${names[i].text}" lies inside the picture`);
+    check(apart, `${width} px wide, no station name covers another`);
+    check(outside.length === 0, `${width} px wide, every station name lies inside the ${size.width}x${size.height} picture ` +
+      outside.join('; '));
   }
+  await page.setViewport({width: 1500, height: 1100});
   await page.evaluate(() => window.preview.setView(0, 12000));
   await page.waitForFunction(() => window.preview.view().to === 12000);
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
@@ -402,7 +419,8 @@ async function authorsProfile(browser) {
   const built = await page.evaluate(() => window.preview.build);
   saveInPlace(trainFile, [...lines.slice(0, at + 1), lines[at], ...lines.slice(at + 1)].join('\r\n'));
   await page.waitForFunction((b) => window.preview.build > b && document.querySelectorAll('#diagnostics li').length > 0, {}, built);
-  check(await box() === before, `the profile stays at ${before} when diagnostics and the source panel appear`);
+  const after = await box();
+  check(after === before, `the profile stays at ${before} when diagnostics and the source panel appear (${after})`);
   fs.mkdirSync(outDir, {recursive: true});
   await page.evaluate(() => window.preview.setView(19000, 27000));
   await hover(page, signal.position_m, 'signals');

@@ -353,6 +353,9 @@ async function authorsProfile(browser) {
     check(words.includes(wanted), `the tooltip says "${wanted}"`);
   }
   check(!words.includes('words '), 'the tooltip shows no raw words for a signal');
+  fs.mkdirSync(outDir, {recursive: true});
+  await page.screenshot({path: path.join(outDir, 'preview_profile.png')});
+  check(true, `screenshot of the profile, a signal's tooltip shown, left in ${path.join(outDir, 'preview_profile.png')}`);
   const stationTimes = await page.$$eval('#stations li', (l) => l.map((li) => li.textContent));
   check(stationTimes.filter((t) => t.includes('no time')).length === 14 && !stationTimes.some((t) => t.includes('00:00:00')),
     'stations without a time say "no time"');
@@ -421,12 +424,6 @@ async function authorsProfile(browser) {
   await page.waitForFunction((b) => window.preview.build > b && document.querySelectorAll('#diagnostics li').length > 0, {}, built);
   const after = await box();
   check(after === before, `the profile stays at ${before} when diagnostics and the source panel appear (${after})`);
-  fs.mkdirSync(outDir, {recursive: true});
-  await page.evaluate(() => window.preview.setView(19000, 27000));
-  await hover(page, signal.position_m, 'signals');
-  await page.waitForFunction(() => !document.getElementById('tooltip').hidden);
-  await page.screenshot({path: path.join(outDir, 'preview_profile.png')});
-  check(true, `screenshot of the profile left in ${path.join(outDir, 'preview_profile.png')}`);
   check(page.problems.length === 0, 'no errors in the page: ' + page.problems.join('; '));
   await stopPreview(server);
   await page.close();

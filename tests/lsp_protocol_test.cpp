@@ -21,7 +21,9 @@
 #include "driver/lsp_documents.h"
 #include "driver/lsp_message.h"
 #include "driver/lsp_server.h"
+#if !defined(_WIN32)
 #include "tests/program_runner.h"
+#endif
 #include "tests/test_support.h"
 #include "text/windows1252.h"
 #include "views/editor_outline.h"
@@ -177,6 +179,9 @@ TEST(LspFraming, AHeaderThatNeverEndsIsDroppedNotHeldForever) {
   EXPECT_LT(reader.pending(), 4u);
 }
 
+// Runs the program through a POSIX shell; on Windows windows_platform_test
+// feeds the .exe the same frames through a file.
+#if !defined(_WIN32)
 TEST(LspProgram, AnswersTheRequestsAfterBrokenFramesAndEndsCleanly) {
   test::TempDir dir;
   const std::string input = frame_message(request(1, "initialize", {{"capabilities", Json::object()}})) +
@@ -203,6 +208,7 @@ TEST(LspProgram, AnswersTheRequestsAfterBrokenFramesAndEndsCleanly) {
   EXPECT_EQ(answers[3]["id"], 2);
   EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 2) << o.err;
 }
+#endif
 
 // ---- documents ----
 

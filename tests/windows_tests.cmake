@@ -78,5 +78,6 @@ target_compile_definitions(scenario_tests PRIVATE
   SB_SOURCE_DIR="Z:${PROJECT_SOURCE_DIR}"
   SB_EXPECTED_BUILD="Z:${PROJECT_SOURCE_DIR}/tests/data/expected-build.txt")
 add_dependencies(scenario_tests scenario_builder)
-# Listed when the tests run, under the wineserver that `make test` keeps alive.
-gtest_discover_tests(scenario_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX "windows/")
+# Listed when the tests run, under the wineserver that `make test` keeps alive;
+# the first start in a new Wine prefix can take minutes on a busy machine.
+gtest_discover_tests(scenario_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 600 TEST_PREFIX "windows/")

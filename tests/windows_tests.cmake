@@ -21,10 +21,12 @@ include(GoogleTest)
 #    (the preview's server, watcher and stop signals are tested here);
 #  - folder_test: FIFOs, devices, modes, owners, hard links and signals of
 #    POSIX; windows_platform_test checks the Windows side instead;
-#  - contents_plot_test: its SVG parser (tinyxml2) has no Windows build here;
+#  - contents_plot_test and author_terms_test: their SVG parser (tinyxml2)
+#    has no Windows build here;
 #  - the tests that start the program through a POSIX shell (cli, check_cli,
-#    decompile_cli, default_build, tutorial, docs): windows_platform_test runs
-#    the .exe under Wine instead;
+#    decompile_cli, default_build, tutorial, docs, command_line, usage_errors,
+#    folder_mode, broken_scenarios, program_runner, and the language server's
+#    run of the program): windows_platform_test runs the .exe under Wine instead;
 #  - the browser and Neovim tests drive Linux programs (Chromium, nvim) and
 #    run in the Linux build only.
 message(STATUS "Windows tests: POSIX-only and shell-driven tests run in the Linux build only")

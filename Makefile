@@ -35,13 +35,13 @@ run: build
 	echo "Files written in $(abspath $(BUILD)) (exit status $$status)"; exit $$status
 
 # Every test, once as built and once under AddressSanitizer and UBSan; the
-# tests that run threads once more under ThreadSanitizer. The Windows suite
-# under Wine (`make windows-test`) is not part of it yet: it has not yet run
-# whole under Wine.
+# tests that run threads once more under ThreadSanitizer; then the Windows
+# program and its tests, cross-built and run under Wine.
 test: build-all
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory sanitize
 	@$(MAKE) --no-print-directory tsan
+	@$(MAKE) --no-print-directory windows-test
 
 setup-windows:
 	@bash scripts/setup windows
@@ -57,7 +57,8 @@ windows: windows-build
 	@cd $(WIN_BUILD) && cpack -G ZIP >/dev/null
 	@ls $(WIN_BUILD)/scenario_builder-*-win64.zip
 
-# The Windows tests, cross-built and run under Wine (scripts/wine-tests).
+# The Windows tests, cross-built and run under Wine (scripts/wine-tests),
+# among them the default build's six files checked against Linux's sha256 list.
 windows-test: setup-test
 	@cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DSB_BENCH=OFF -DSB_REQUIRE_TESTS=ON >/dev/null

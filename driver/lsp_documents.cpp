@@ -64,7 +64,9 @@ std::optional<fs::path> path_of_uri(std::string_view uri) {
   if (path.size() >= 3 && path[0] == '/' && std::isalpha(static_cast<unsigned char>(path[1])) && path[2] == ':') {
     path.erase(0, 1);
   } else if (!authority.empty() && authority != "localhost") {
-    path = "//" + std::string(authority) + path;
+    // The server is kept apart: the library would fold the share's leading `\\` into one.
+    fs::path share = path_from_utf8("\\\\" + std::string(authority));
+    return share += path_from_utf8(path).lexically_normal().make_preferred().native();
   }
 #else
   (void)authority;
@@ -76,7 +78,9 @@ std::string uri_of_path(const fs::path& path) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string uri = "file://";
 #if defined(_WIN32)
-  std::string text = path.generic_string();  // UTF-8, with `/`
+  // UTF-8 with `/`; not generic_string(), which folds a share's leading `//` into one.
+  std::string text = path.string();
+  std::replace(text.begin(), text.end(), '\\', '/');
   if (text.size() >= 2 && text[1] == ':') text.insert(0, "/");  // a drive: file:///c%3A/...
   if (text.rfind("//", 0) == 0) {
     text.erase(0, 2);  // a share: its server is the authority

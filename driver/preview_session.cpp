@@ -25,12 +25,12 @@ constexpr milliseconds kIdleWait(60000);
 /// Waits for the next save and for the writes around it to end; false once stopped.
 bool wait_for_save(FileWatcher& watcher, StopSignals& stop) {
   for (;;) {
-    const FileWatcher::Wake wake = watcher.wait(kIdleWait, stop.fd());
+    const FileWatcher::Wake wake = watcher.wait(kIdleWait, stop.handle());
     if (wake == FileWatcher::Wake::kInterrupted) return false;
     if (wake == FileWatcher::Wake::kChanged) break;
   }
   for (;;) {
-    const FileWatcher::Wake wake = watcher.wait(kSettle, stop.fd());
+    const FileWatcher::Wake wake = watcher.wait(kSettle, stop.handle());
     if (wake == FileWatcher::Wake::kInterrupted) return false;
     if (wake == FileWatcher::Wake::kTimeout) return true;
   }

@@ -1,5 +1,5 @@
-// The preview command of a build made without the preview server (the
-// Windows build, until its server library is part of it).
+// The preview command of a build made without the preview server
+// (SB_PREVIEW off).
 #include <ostream>
 
 #include "driver/lsp_preview.h"

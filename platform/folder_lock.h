@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace sb {
 
@@ -33,6 +34,9 @@ class FolderLock {
   void* handle_ = nullptr;
   bool held_ = false;
 };
+
+/// The file that holds the lock on Windows, which locks files, not folders.
+inline constexpr std::string_view kLockFileName = ".scenario_builder.lock";
 
 /// The line a run shows while another holds its folder:
 /// "waiting for another run writing into 'FOLDER'".

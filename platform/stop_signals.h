@@ -1,14 +1,19 @@
 #pragma once
-// Ctrl-C and `kill` as something a loop can wait for: the interrupt and
-// terminate signals are blocked and delivered through a file descriptor, so a
-// long-running command stops at a point of its own choosing and cleans up.
+// Ctrl-C and `kill` as something a loop can wait for: a long-running command
+// stops at a point of its own choosing and cleans up. On POSIX the interrupt
+// and terminate signals are blocked and delivered through a descriptor; on
+// Windows a console control handler (Ctrl-C, Ctrl-Break, closing the console)
+// sets an event.
 
 #include <csignal>
 
+#include "platform/wake_handle.h"
+
 namespace sb {
 
-/// Blocks SIGINT and SIGTERM in the calling thread (and every thread it starts
-/// afterwards) for its lifetime, and hands them out through `fd()`.
+/// Holds the stop signals back from ending the process while it lives and
+/// hands them out through `handle()`. POSIX: SIGINT and SIGTERM are blocked in
+/// the calling thread (and every thread it starts afterwards).
 class StopSignals {
  public:
   /// Throws PlatformFailure when the system refuses.
@@ -17,14 +22,17 @@ class StopSignals {
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
-  /// Readable once a stop signal has arrived; for poll().
-  int fd() const { return fd_; }
-  /// The signal that arrived (consuming it), or 0 when none is pending.
+  /// Readable (POSIX) or set (Windows) once a stop signal has arrived.
+  WakeHandle handle() const { return handle_; }
+  /// The signal that arrived (consuming it), or 0 when none is pending. On
+  /// Windows Ctrl-C and Ctrl-Break are SIGINT, the console's end SIGTERM.
   int take();
 
  private:
-  int fd_ = -1;
+  WakeHandle handle_ = kNoWakeHandle;
+#if !defined(_WIN32)
   sigset_t saved_mask_{};  ///< the caller's mask, restored on destruction
+#endif
 };
 
 }  // namespace sb

@@ -19,6 +19,7 @@
 #include "model/model.h"
 #include "model/scenario_identity.h"
 #include "platform/folder.h"
+#include "platform/folder_lock.h"
 #include "tests/test_support.h"
 
 namespace sb {
@@ -298,12 +299,13 @@ TEST(WriteBinaryFiles, OnDiskAFailureBeforeTheLastRenameLeavesTheWholeOlderSet) 
             errno = EIO;
             return -1;
           }
-          return std::rename(from, to);
+          return system_rename(from, to);
         });
     EXPECT_THROW(write_binary_files(small_model(1), folder), PlatformFailure);
     for (const auto& name : names) EXPECT_EQ(folder.read(name), "older build") << name;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+      if (entry.path().filename() == kLockFileName) continue;  // Windows' lock file stays by design
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
     }
   }
 }

@@ -5,8 +5,12 @@
 
 #include <csignal>
 #include <fstream>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -123,6 +127,17 @@ TEST_P(FileWatcherTest, OtherFilesOfTheFolderDoNot) {
   EXPECT_EQ(w.wait(kQuiet), Wake::kTimeout);
 }
 
+#if defined(_WIN32)
+TEST_P(FileWatcherTest, AnEventSetInterruptsTheWait) {
+  FileWatcher w = watcher();
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(w.wait(kQuiet, event), Wake::kTimeout);
+  SetEvent(event);
+  EXPECT_EQ(w.wait(kAtMost, event), Wake::kInterrupted);
+  CloseHandle(event);
+}
+#else
 TEST_P(FileWatcherTest, AReadableDescriptorInterruptsTheWait) {
   FileWatcher w = watcher();
   int fds[2];
@@ -132,16 +147,35 @@ TEST_P(FileWatcherTest, AReadableDescriptorInterruptsTheWait) {
   close(fds[0]);
   close(fds[1]);
 }
+#endif
 
 INSTANTIATE_TEST_SUITE_P(BothModes, FileWatcherTest, ::testing::Values(Mode::kNotify, Mode::kPolling),
                          [](const auto& info) { return info.param == Mode::kNotify ? "Notify" : "Polling"; });
 
+#if defined(_WIN32)
+TEST(StopSignals, CtrlCAndCtrlBreakSetTheEventInsteadOfEndingTheProcess) {
+  AllocConsole();  // the events need a console; an existing one will do
+  SetConsoleCtrlHandler(nullptr, FALSE);  // Ctrl-C not ignored, whatever the parent asked
+  StopSignals stop;
+  EXPECT_EQ(stop.take(), 0);
+  if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+    GTEST_SKIP() << "this system offers no console to send Ctrl-C through (Wine has none)";
+  }
+  // Without the handler this process would have ended here.
+  ASSERT_EQ(WaitForSingleObject(static_cast<HANDLE>(stop.handle()), 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(stop.take(), SIGINT);
+  EXPECT_EQ(WaitForSingleObject(static_cast<HANDLE>(stop.handle()), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0));
+  ASSERT_EQ(WaitForSingleObject(static_cast<HANDLE>(stop.handle()), 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(stop.take(), SIGINT);
+}
+#else
 TEST(StopSignals, CtrlCBecomesReadableInsteadOfEndingTheProcess) {
   {
     StopSignals stop;
     EXPECT_EQ(stop.take(), 0);
     ASSERT_EQ(raise(SIGINT), 0);
-    pollfd fd{stop.fd(), POLLIN, 0};
+    pollfd fd{stop.handle(), POLLIN, 0};
     ASSERT_EQ(poll(&fd, 1, 5000), 1);
     EXPECT_EQ(stop.take(), SIGINT);
     ASSERT_EQ(raise(SIGTERM), 0);
@@ -151,6 +185,7 @@ TEST(StopSignals, CtrlCBecomesReadableInsteadOfEndingTheProcess) {
   ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &now), 0);
   EXPECT_FALSE(sigismember(&now, SIGINT));  // the caller's mask is back
 }
+#endif
 
 }  // namespace
 }  // namespace sb

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/folder_lock.h"
+#include "platform/output_file.h"
 #include "tests/test_support.h"
 
 namespace sb {
@@ -117,7 +119,7 @@ TEST(Form1, OnDiskAFailedRenameLeavesTheOlderBinaryFilesAsASet) {
       errno = EIO;
       return -1;
     }
-    return std::rename(from, to);
+    return system_rename(from, to);
   });
   RecordingPlatform platform;
   Form1 form(platform, folder);
@@ -129,6 +131,7 @@ TEST(Form1, OnDiskAFailedRenameLeavesTheOlderBinaryFilesAsASet) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "older build") << name;
   }
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().filename() == kLockFileName) continue;  // Windows' lock file stays by design
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
   }
 }

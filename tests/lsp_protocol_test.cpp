@@ -21,7 +21,10 @@
 #include "driver/lsp_documents.h"
 #include "driver/lsp_message.h"
 #include "driver/lsp_server.h"
+#include "platform/program_arguments.h"
+#if !defined(_WIN32)
 #include "tests/program_runner.h"
+#endif
 #include "tests/test_support.h"
 #include "text/windows1252.h"
 #include "views/editor_outline.h"
@@ -177,6 +180,9 @@ TEST(LspFraming, AHeaderThatNeverEndsIsDroppedNotHeldForever) {
   EXPECT_LT(reader.pending(), 4u);
 }
 
+// Runs the program through a POSIX shell; on Windows windows_platform_test
+// feeds the .exe the same frames through a file.
+#if !defined(_WIN32)
 TEST(LspProgram, AnswersTheRequestsAfterBrokenFramesAndEndsCleanly) {
   test::TempDir dir;
   const std::string input = frame_message(request(1, "initialize", {{"capabilities", Json::object()}})) +
@@ -203,11 +209,14 @@ TEST(LspProgram, AnswersTheRequestsAfterBrokenFramesAndEndsCleanly) {
   EXPECT_EQ(answers[3]["id"], 2);
   EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 2) << o.err;
 }
+#endif
 
 // ---- documents ----
 
 TEST(LspDocuments, UrisAndPathsRoundTripWithEscapes) {
-  const std::filesystem::path path = "/home/autore/a b/Città_linea.txt";
+  // Named in UTF-8, as the program names paths (a plain string is read in the
+  // code page on Windows).
+  const std::filesystem::path path = path_from_utf8("/home/autore/a b/Città_linea.txt");
   const std::string uri = uri_of_path(path);
   EXPECT_EQ(uri, "file:///home/autore/a%20b/Citt%C3%A0_linea.txt");
   EXPECT_EQ(path_of_uri(uri), path);
@@ -224,7 +233,7 @@ TEST(LspDocuments, PercentEscapesAreDecodedUpToTheLastByte) {
       {"file:///x/a%2", "/x/a%2"},               // cut short: kept as it is
       {"file:///x/a%zz", "/x/a%zz"},
   };
-  for (const auto& [uri, path] : cases) EXPECT_EQ(path_of_uri(uri), std::filesystem::path(path)) << uri;
+  for (const auto& [uri, path] : cases) EXPECT_EQ(path_of_uri(uri), path_from_utf8(path)) << uri;
 }
 
 TEST(LspDocuments, EditorTextBecomesWindows1252WhenItCan) {

@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "driver/lsp_documents.h"
+#include "driver/lsp_message.h"
 #include "driver/lsp_session.h"
 #include "platform/folder.h"
 #include "platform/input_file.h"
@@ -241,6 +244,78 @@ TEST(WindowsProgram, TheDefaultBuildWritesTheSixFilesByteForByteBesideTheExe) {
               false)
         << name;
   }
+}
+
+/// What a run of the .exe left: its status and the bytes of its two streams.
+struct ExeRun {
+  DWORD status = 0xFFFFFFFF;
+  std::string out, err;
+};
+
+/// Runs the program with `arguments`, standard input read from the file
+/// `input` and both outputs written to files in `folder`.
+ExeRun run_exe_with_files(const std::wstring& arguments, const fs::path& input, const fs::path& folder) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const auto open = [&](const fs::path& path, bool write) {
+    return CreateFileW(path.wstring().c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, &inherit,
+                       write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE in = open(input, false);
+  HANDLE out = open(folder / "out", true);
+  HANDLE err = open(folder / "err", true);
+  ExeRun run;
+  if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    const fs::path exe = SB_EXECUTABLE;
+    std::wstring command = L"\"" + exe.wstring() + L"\" " + arguments;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(exe.wstring().c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       folder.wstring().c_str(), &startup, &process)) {
+      if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+      GetExitCodeProcess(process.hProcess, &run.status);
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+    }
+  }
+  for (HANDLE h : {in, out, err}) {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  run.out = read_bytes(folder / "out");
+  run.err = read_bytes(folder / "err");
+  return run;
+}
+
+TEST(WindowsProgram, TheLanguageServerReadsItsFramesAsBytesAndAnswersAfterBrokenOnes) {
+  test::TempDir tmp;
+  // CR LF in every header: a text-mode standard input would turn them into
+  // LF, and no frame would end where its length says.
+  const std::string input =
+      frame(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})") +
+      "Content-Length: 9223372036854775807\r\n\r\n" + "Content-Length: -3\r\n\r\n{\"lost\":1}" +
+      frame(R"({"jsonrpc":"2.0","id":2,"method":"shutdown","params":null})") +
+      frame(R"({"jsonrpc":"2.0","method":"exit","params":null})");
+  std::ofstream(tmp.path() / "in", std::ios::binary) << input;
+  const ExeRun run = run_exe_with_files(L"lsp", tmp.path() / "in", tmp.path());
+  EXPECT_EQ(run.status, 0u) << run.err;
+  // Every answer framed with CR LF as sent, none gaining a CR of its own.
+  EXPECT_EQ(run.out.find("\r\r"), std::string::npos);
+  MessageReader reader;
+  reader.feed(run.out);
+  std::vector<nlohmann::json> answers;
+  while (auto message = reader.next()) {
+    ASSERT_TRUE(message->ok()) << message->fault;
+    answers.push_back(nlohmann::json::parse(message->body));
+  }
+  ASSERT_EQ(answers.size(), 4u) << run.out;
+  EXPECT_EQ(answers[0]["id"], 1);
+  EXPECT_EQ(answers[1]["error"]["code"], -32700);
+  EXPECT_EQ(answers[2]["error"]["code"], -32700);
+  EXPECT_EQ(answers[3]["id"], 2);
 }
 
 TEST(WindowsProgram, CtrlBreakEndsTheRunThroughItsConsoleHandlerWithStatus130) {

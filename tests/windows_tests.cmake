@@ -17,17 +17,19 @@ add_subdirectory(${SB_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_
 include(GoogleTest)
 
 # Not built for Windows, and why:
-#  - the preview (preview_build, preview_server, preview_cli, file_watcher):
-#    this build has no preview server yet (SB_PREVIEW);
+#  - preview_build and preview_cli start the program through a POSIX shell
+#    (the preview's server, watcher and stop signals are tested here);
 #  - folder_test: FIFOs, devices, modes, owners, hard links and signals of
 #    POSIX; windows_platform_test checks the Windows side instead;
-#  - contents_plot_test: its SVG parser (tinyxml2) has no Windows build here;
+#  - contents_plot_test and author_terms_test: their SVG parser (tinyxml2)
+#    has no Windows build here;
 #  - the tests that start the program through a POSIX shell (cli, check_cli,
-#    decompile_cli, default_build, tutorial, docs): windows_platform_test runs
-#    the .exe under Wine instead;
+#    decompile_cli, default_build, tutorial, docs, command_line, usage_errors,
+#    folder_mode, broken_scenarios, program_runner, and the language server's
+#    run of the program): windows_platform_test runs the .exe under Wine instead;
 #  - the browser and Neovim tests drive Linux programs (Chromium, nvim) and
 #    run in the Linux build only.
-message(STATUS "Windows tests: the preview, POSIX-only and shell-driven tests run in the Linux build only")
+message(STATUS "Windows tests: POSIX-only and shell-driven tests run in the Linux build only")
 # Built by `make windows-test` only: the release (`make windows`) needs the program alone.
 add_executable(scenario_tests EXCLUDE_FROM_ALL
   layering_test.cpp
@@ -47,24 +49,30 @@ add_executable(scenario_tests EXCLUDE_FROM_ALL
   diagnostic_test.cpp
   binary_files_test.cpp
   binary_decoder_test.cpp
+  grid_half_test.cpp
   form1_test.cpp
   decompile_property_test.cpp
   decompile_fault_test.cpp
   decompile_elements_test.cpp
   decompile_embedded_test.cpp
   decompile_refusal_test.cpp
+  decompile_unknown_test.cpp
   decompile_profile_points_test.cpp
   decompile_fuzz_input_test.cpp
   scenario_diff_test.cpp
   fuzz_regression_test.cpp
+  file_watcher_test.cpp
+  preview_server_test.cpp
+  preview_http_test.cpp
   lsp_protocol_test.cpp
   lsp_features_test.cpp
+  lsp_text_test.cpp
   editor_views_test.cpp
   windows_names_test.cpp
   windows_platform_test.cpp
   ${PROJECT_SOURCE_DIR}/bench/large_scenario.cpp)
 target_link_libraries(scenario_tests PRIVATE scenario_core nlohmann_json::nlohmann_json gtest gtest_main
-  Threads::Threads)
+  Boost::headers Threads::Threads ws2_32 mswsock)
 # The sources and the program are read through Wine's drive Z:, which is the
 # build machine's root.
 target_compile_definitions(scenario_tests PRIVATE
@@ -73,5 +81,6 @@ target_compile_definitions(scenario_tests PRIVATE
   SB_SOURCE_DIR="Z:${PROJECT_SOURCE_DIR}"
   SB_EXPECTED_BUILD="Z:${PROJECT_SOURCE_DIR}/tests/data/expected-build.txt")
 add_dependencies(scenario_tests scenario_builder)
-# Listed when the tests run, under the wineserver that `make test` keeps alive.
-gtest_discover_tests(scenario_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX "windows/")
+# Listed when the tests run, under the wineserver that `make test` keeps alive;
+# the first start in a new Wine prefix can take minutes on a busy machine.
+gtest_discover_tests(scenario_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 600 TEST_PREFIX "windows/")

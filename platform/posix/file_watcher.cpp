@@ -45,6 +45,8 @@ FileWatcher::~FileWatcher() {
   if (notify_fd_ >= 0) ::close(notify_fd_);
 }
 
+FileWatcher::Mode FileWatcher::mode() const { return notify_fd_ >= 0 ? Mode::kNotify : Mode::kPolling; }
+
 FileWatcher::Stamp FileWatcher::stamp_of(const std::filesystem::path& file) {
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return {};

@@ -27,8 +27,8 @@ StopSignals::StopSignals() {
   if (const int error = pthread_sigmask(SIG_BLOCK, &set, &saved_mask_); error != 0) {
     throw PlatformFailure("cannot block the stop signals: " + std::string(std::strerror(error)));
   }
-  fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-  if (fd_ < 0) {
+  handle_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (handle_ < 0) {
     const int error = errno;
     pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
     throw PlatformFailure("cannot wait for the stop signals: " + std::string(std::strerror(error)));
@@ -36,13 +36,13 @@ StopSignals::StopSignals() {
 }
 
 StopSignals::~StopSignals() {
-  ::close(fd_);
+  ::close(handle_);
   pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
 }
 
 int StopSignals::take() {
   signalfd_siginfo info{};
-  const ssize_t n = ::read(fd_, &info, sizeof info);
+  const ssize_t n = ::read(handle_, &info, sizeof info);
   return n == static_cast<ssize_t>(sizeof info) ? static_cast<int>(info.ssi_signo) : 0;
 }
 

@@ -8,7 +8,7 @@ namespace sb {
 namespace {
 
 HANDLE open_lock_file(const std::filesystem::path& folder) {
-  const std::wstring file = win32::system_path(folder / L".scenario_builder.lock");
+  const std::wstring file = win32::system_path(folder / std::string(kLockFileName));
   return CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
 }

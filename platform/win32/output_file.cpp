@@ -4,58 +4,20 @@
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
-#include <random>
 #include <windows.h>
 
+#include "platform/file_calls.h"
 #include "platform/folder.h"
-#include "platform/temporaries.h"
 #include "platform/win32/wide_text.h"
 #include "platform/windows_names.h"
 
 namespace sb {
 namespace {
 
-constexpr int kNameAttempts = 16;
 /// An indexer or a virus scanner holds a new file for a moment: the rename is
 /// tried again for about two seconds before the file is called busy.
 constexpr int kRenameAttempts = 20;
 constexpr DWORD kRenamePauseMs = 100;
-
-std::string temporary_name(const std::filesystem::path& file) {
-  static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
-  std::string suffix;
-  for (std::size_t i = 0; i < kTemporarySuffixLength; ++i) suffix += kLetters[random() % kLetters.size()];
-  const std::string name = "." + file.filename().string() + std::string(kTemporaryTag) + suffix;
-  return (file.parent_path() / win32::wide(name)).string();
-}
-
-bool write_all(const WriteFunction& write, int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  unsigned long left = bytes.size();
-  while (left > 0) {
-    const long n = write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    p += n;
-    left -= static_cast<unsigned long>(n);
-  }
-  return true;
-}
-
-int write_source(const WriteFunction& write, int fd, const ByteSource& source) {
-  int error = 0;
-  source([&](std::string_view piece) {
-    if (error == 0 && !write_all(write, fd, piece)) error = errno;
-  });
-  return error;
-}
 
 /// True when some program holds `file` open in a way that keeps it from
 /// being replaced (no delete sharing): the simulator reading its files does.
@@ -120,10 +82,6 @@ int delete_file(const std::filesystem::path& file) {
   return errno_of(GetLastError());
 }
 
-void fail_to_write(const std::filesystem::path& path, const std::string& reason) {
-  throw PlatformFailure("cannot write '" + path.string() + "': " + reason);
-}
-
 OutputTarget examine_output(const std::filesystem::path& named) {
   if (const std::string fault = windows_name_fault(named.filename().string()); !fault.empty()) {
     fail_to_write(named, fault);
@@ -134,88 +92,39 @@ OutputTarget examine_output(const std::filesystem::path& named) {
   return {named, named, OutputTarget::Kind::kRegular, static_cast<unsigned>(data.dwFileAttributes)};
 }
 
-PendingFile::PendingFile(OutputTarget target) : target_(std::move(target)) {
-  DWORD error = 0;
-  for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
-    temporary_ = temporary_name(target_.file);
-    // Shared for deleting, so that Ctrl-C can remove it while it is written.
-    HANDLE h = CreateFileW(win32::system_path(win32::wide(temporary_)).c_str(), GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      error = GetLastError();
-      if (error != ERROR_FILE_EXISTS) break;
-      continue;
-    }
-    fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
-    if (fd_ < 0) CloseHandle(h);
+CreatedFile create_new_file(const std::string& path) {
+  // Shared for deleting, so that Ctrl-C can remove it while it is written.
+  HANDLE h = CreateFileW(win32::system_path(win32::wide(path)).c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return {-1, error == ERROR_FILE_EXISTS, win32::system_message(error)};
   }
-  if (fd_ < 0) throw PlatformFailure("cannot create '" + target_.named.string() + "': " + win32::system_message(error));
-  remember_temporary(temporary_);
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  if (fd >= 0) return {fd, false, {}};
+  CloseHandle(h);
+  return {-1, false, std::strerror(errno)};
 }
 
-PendingFile::~PendingFile() {
-  if (fd_ >= 0) ::_close(fd_);
-  if (placed_) return;
-  DeleteFileW(win32::system_path(win32::wide(temporary_)).c_str());
-  forget_temporary(temporary_);
-}
+int close_file(int fd) { return ::_close(fd) == 0 ? 0 : errno; }
 
-void PendingFile::write(const WriteFunction& write, const ByteSource& source) {
-  int error = write_source(write, fd_, source);
-  const int closed = ::_close(fd_);
-  fd_ = -1;
-  if (error == 0 && closed != 0) error = errno;
-  if (error != 0) fail_to_write(target_.named, std::strerror(error));
-}
+// Windows keeps a file's attributes with its name; nothing to carry over.
+void keep_file_permissions(int, const OutputTarget&) {}
 
-int PendingFile::put_in_place(const RenameFunction& rename) {
-  if (rename(temporary_.c_str(), target_.file.string().c_str()) != 0) return errno;
-  placed_ = true;
-  forget_temporary(temporary_);
-  return 0;
-}
-
-Backup::Backup(const std::filesystem::path& file) : file_(file) {
+SecondName make_second_name(const std::filesystem::path& file, const std::string& name) {
   // A file another program holds cannot be replaced, so it needs no way
   // back; and a second name of it could not be deleted until that program
   // lets go, which would leave it behind.
-  if (held_open(win32::system_path(file))) return;
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string name = temporary_name(file);
-    if (CreateHardLinkW(win32::system_path(win32::wide(name)).c_str(), win32::system_path(file).c_str(), nullptr)) {
-      name_ = std::move(name);
-      remember_temporary(name_);
-      return;
-    }
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return;  // no hard links here: no way back for this file
+  if (held_open(win32::system_path(file))) return SecondName::kNotPossible;
+  if (CreateHardLinkW(win32::system_path(win32::wide(name)).c_str(), win32::system_path(file).c_str(), nullptr)) {
+    return SecondName::kMade;
   }
-}
-
-Backup::~Backup() {
-  if (name_.empty()) return;
-  DeleteFileW(win32::system_path(win32::wide(name_)).c_str());
-  forget_temporary(name_);
-}
-
-bool Backup::restore() {
-  if (name_.empty() || system_rename(name_.c_str(), file_.string().c_str()) != 0) return false;
-  forget_temporary(name_);
-  name_.clear();
-  return true;
+  return GetLastError() == ERROR_ALREADY_EXISTS ? SecondName::kNameTaken : SecondName::kNotPossible;
 }
 
 void write_through(const OutputTarget& target, const WriteFunction&, const ByteSource&) {
   fail_to_write(target.named, "is not a regular file");
-}
-
-void remove_stale_temporaries(const std::filesystem::path& folder) {
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::error_code kind;
-    if (!is_temporary_name(it->path().filename().string()) || !it->is_regular_file(kind)) continue;
-    DeleteFileW(win32::system_path(it->path()).c_str());
-  }
 }
 
 }  // namespace sb

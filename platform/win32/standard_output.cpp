@@ -1,16 +1,10 @@
 #include "platform/standard_output.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <io.h>
-#include <ostream>
-#include <streambuf>
-#include <string>
 #include <windows.h>
 
-#include "platform/exit_status.h"
+#include "platform/standard_streams.h"
 #include "platform/win32/wide_text.h"
 
 namespace sb {
@@ -21,6 +15,7 @@ bool is_closed(int fd) {
   return h == -1 || h == -2;
 }
 
+/// Puts NUL on a closed descriptor 0, 1 or 2; true when it was closed.
 bool fill_if_closed(int fd) {
   if (!is_closed(fd)) return false;
   const int null = ::_wopen(L"NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
@@ -42,41 +37,7 @@ void enable_escape_sequences(DWORD which) {
 
 }  // namespace
 
-class StandardOutput::Buffer : public std::streambuf {
- public:
-  Buffer(int fd, bool closed) : fd_(fd), closed_(closed) { setp(space_, space_ + sizeof space_); }
-  int error() const { return error_; }
-
- protected:
-  int_type overflow(int_type c) override {
-    if (!drain()) return traits_type::eof();
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    *pptr() = traits_type::to_char_type(c);
-    pbump(1);
-    return c;
-  }
-  int sync() override { return drain() ? 0 : -1; }
-
- private:
-  bool drain() {
-    const char* p = pbase();
-    if (closed_ && p < pptr()) error_ = EBADF;
-    while (error_ == 0 && p < pptr()) {
-      const int n = ::_write(fd_, p, static_cast<unsigned>(pptr() - p));
-      if (n <= 0) error_ = n < 0 ? errno : EIO;
-      if (n > 0) p += n;
-    }
-    setp(space_, space_ + sizeof space_);
-    return error_ == 0;
-  }
-
-  int fd_;
-  bool closed_;
-  int error_ = 0;
-  char space_[64 * 1024];
-};
-
-StandardOutput::StandardOutput() {
+StandardStreams prepare_standard_streams() {
   fill_if_closed(0);
   const bool closed = fill_if_closed(1);
   fill_if_closed(2);
@@ -85,26 +46,15 @@ StandardOutput::StandardOutput() {
   ::_setmode(0, _O_BINARY);
   ::_setmode(1, _O_BINARY);
   ::_setmode(2, _O_BINARY);
-  console_code_page_ = GetConsoleOutputCP();
-  if (console_code_page_ != 0) SetConsoleOutputCP(CP_UTF8);
+  const unsigned code_page = GetConsoleOutputCP();
+  if (code_page != 0) SetConsoleOutputCP(CP_UTF8);
   enable_escape_sequences(STD_OUTPUT_HANDLE);
   enable_escape_sequences(STD_ERROR_HANDLE);
-  buffer_ = std::make_unique<Buffer>(1, closed);
-  stream_ = std::make_unique<std::ostream>(buffer_.get());
+  return {closed, code_page};
 }
 
-StandardOutput::~StandardOutput() {
-  if (console_code_page_ != 0) SetConsoleOutputCP(console_code_page_);
-}
-
-std::ostream& StandardOutput::stream() { return *stream_; }
-
-int StandardOutput::finish(std::ostream& err, int status) {
-  stream_->flush();
-  if (buffer_->error() == 0 && stream_->good()) return status;
-  err << "scenario_builder: cannot write to standard output: "
-      << std::strerror(buffer_->error() ? buffer_->error() : EIO) << std::endl;
-  return kExitFatal;
+void restore_standard_streams(const StandardStreams& streams) {
+  if (streams.console_code_page != 0) SetConsoleOutputCP(streams.console_code_page);
 }
 
 bool is_standard_output(const std::filesystem::path& path) {

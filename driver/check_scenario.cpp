@@ -114,6 +114,21 @@ void in_file_order(std::vector<Diagnostic>& all, const DescriptionTexts& texts) 
 
 }  // namespace
 
+std::string left_out_label(const LeftOutLines& lines) {
+  std::string label = lines.file == DescriptionFile::kLine ? "line file " : "train ";
+  label += lines.last_line > lines.first_line
+               ? "lines " + std::to_string(lines.first_line) + "-" + std::to_string(lines.last_line)
+               : "line " + std::to_string(lines.first_line);
+  return label + " left out: error " + lines.code;
+}
+
+const LeftOutLines* left_out_at(const RecoveredBuild& build, DescriptionFile file, int line) {
+  for (const LeftOutLines& lines : build.left_out) {
+    if (lines.file == file && line >= lines.first_line && line <= lines.last_line) return &lines;
+  }
+  return nullptr;
+}
+
 bool leave_out(std::string& text, int first, int last) {
   std::size_t at = 0;
   int line = 1;
@@ -173,7 +188,10 @@ CheckResult check_scenario(const CheckRequest& request) {
       found.back().notes.push_back({{}, {}, result.nothing_further});
       return true;
     }
-    for (int line = element.first_line; line <= std::max(element.first_line, element.last_line); ++line) {
+    const int last_line = std::max(element.first_line, element.last_line);
+    result.recovered.left_out.push_back(
+        {element.file, element.first_line, last_line, found.back().code, found.back().position_m});
+    for (int line = element.first_line; line <= last_line; ++line) {
       left_out.emplace_back(element.file, line);
     }
     return false;
@@ -184,13 +202,22 @@ CheckResult check_scenario(const CheckRequest& request) {
       result.stopped = true;
       return result;
     }
-    Build b = build(request.identity, line_text, train_text, first && request.route_plan);
+    Build b = build(request.identity, line_text, train_text, request.route_plan);
     warnings.insert(warnings.end(), b.warnings.begin(), b.warnings.end());
     const bool stop = step(b);
+    if (stop) result.recovered.clean = !b.stamp_fault && b.model.error_code == 0;
     if (first) {
+      // A scenario without faults has one build: it is also the recovered one.
+      if (stop) {
+        result.recovered.model = b.model;
+        result.recovered.provenance = b.provenance;
+      }
       result.model = std::move(b.model);
       result.provenance = std::move(b.provenance);
       result.stamp_fault = b.stamp_fault;
+    } else if (stop) {
+      result.recovered.model = std::move(b.model);
+      result.recovered.provenance = std::move(b.provenance);
     }
     if (stop) break;
   }

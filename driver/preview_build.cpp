@@ -88,8 +88,12 @@ std::string summary_of(const PreviewBuild& b, const Json& document) {
 
 /// Why a build has no picture of its own: the fault that left it no track.
 std::string no_track_reason(const RecoveredBuild& recovered, const DescriptionTexts& texts) {
-  if (recovered.model.error_code == 0) return "the descriptions give no track to draw";
-  return "the descriptions give no track to draw: " + diagnostic_headline(diagnose(recovered.model, texts));
+  std::string reason = "the descriptions give no track to draw";
+  if (recovered.model.error_code == 0) return reason;
+  const Diagnostic d = diagnose(recovered.model, texts);
+  reason += ": ";
+  if (d.file) reason += *d.file + (d.line ? ":" + std::to_string(*d.line) : "") + ": ";
+  return reason + "error " + d.code + ", " + d.message;
 }
 
 std::string dump(const Json& document) {

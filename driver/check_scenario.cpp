@@ -197,12 +197,18 @@ CheckResult check_scenario(const CheckRequest& request) {
     return false;
   };
 
+  // The route plan comes from the line description alone: a build whose line
+  // text is that of the last plan drawn takes that plan instead of drawing it.
+  std::string plan_line_text;
+  std::optional<Grid> later_plan;  ///< drawn by a build after the first; else the first build's
   for (bool first = true;; first = false) {
     if (request.stop_requested && request.stop_requested()) {
       result.stopped = true;
       return result;
     }
-    Build b = build(request.identity, line_text, train_text, request.route_plan);
+    const bool draw = request.route_plan && (first || line_text != plan_line_text);
+    if (draw) plan_line_text = line_text;
+    Build b = build(request.identity, line_text, train_text, draw);
     warnings.insert(warnings.end(), b.warnings.begin(), b.warnings.end());
     const bool stop = step(b);
     if (stop) result.recovered.clean = !b.stamp_fault && b.model.error_code == 0;
@@ -216,8 +222,11 @@ CheckResult check_scenario(const CheckRequest& request) {
       result.provenance = std::move(b.provenance);
       result.stamp_fault = b.stamp_fault;
     } else if (stop) {
+      if (request.route_plan && !draw) b.model.grid = later_plan ? std::move(*later_plan) : result.model.grid;
       result.recovered.model = std::move(b.model);
       result.recovered.provenance = std::move(b.provenance);
+    } else if (draw) {
+      later_plan = std::move(b.model.grid);
     }
     if (stop) break;
   }

@@ -159,6 +159,16 @@ TEST(RecoveredBuild, DrawsTheRoutePlanWhenAsked) {
   EXPECT_EQ(with.recovered.model.grid.x, clean.recovered.model.grid.x);
   EXPECT_EQ(with.recovered.model.grid.y, clean.recovered.model.grid.y);
   EXPECT_EQ(check_texts(test::embedded_line_text(), train, false).recovered.model.grid.points(), 0u);
+  // A fault of the line file too: the plan is drawn again without its line.
+  const std::string line = replaced(test::embedded_line_text(), "curvas2,  1000,  400", "curvas2,  1000,  4OO");
+  const CheckResult both = check_texts(line, train, true);
+  ASSERT_EQ(both.recovered.left_out.size(), 2u);
+  EXPECT_FALSE(both.model.grid.x == clean.recovered.model.grid.x) << "the first build stops at the curve";
+  EXPECT_EQ(both.recovered.model.grid.points(), clean.recovered.model.grid.points());
+  EXPECT_FALSE(both.recovered.model.grid.x == clean.recovered.model.grid.x) << "the plan lacks the curve left out";
+  const CheckResult curve_only = check_texts(line, test::embedded_train_text(), true);
+  EXPECT_EQ(both.recovered.model.grid.x, curve_only.recovered.model.grid.x);
+  EXPECT_EQ(both.recovered.model.grid.y, curve_only.recovered.model.grid.y);
 }
 
 TEST(RecoveredBuild, LabelsNameTheFileTheLinesAndTheCode) {

@@ -100,6 +100,10 @@ local function main()
   if not position:find('km 2.250', 1, true) or not position:find('cell 46', 1, true) then
     fail('the hover on the position does not give its km and cell: ' .. position)
   end
+  -- What the cell holds, in the author's values: the signal written at 2250 whose cell this is.
+  if not position:find('signal at 2250 m (cell 46, from 2300 m): sx 2, s1 3, s2 1, s3 1', 1, true) then
+    fail('the hover on the position does not give the signal in its author\'s values: ' .. position)
+  end
   note('hover on 2250:\n' .. position)
 
   -- Completion on a new line of the body: the train's keywords.

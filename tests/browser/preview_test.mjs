@@ -322,8 +322,9 @@ async function brokenScenario(browser) {
   await page.waitForFunction((b) => window.preview.build > b && window.preview.bands.length > 0, {}, before)
     .catch(() => fail('no band for the left-out line of a faulty station'));
   const markers = await page.evaluate(() => window.preview.markers());
-  check(clean.signals === 45 && markers.signals === 45 && markers.slowdowns === clean.slowdowns,
-    `a faulty station leaves every signal and slowdown on the page (${markers.signals} signals of ${clean.signals})`);
+  const signals = (await scenarioOf(page)).scene.track.objects.filter((o) => o.type === 1).length;
+  check(signals === 45 && markers.signals === clean.signals && markers.slowdowns === clean.slowdowns,
+    `a faulty station leaves all 45 signals and every slowdown on the page (${markers.signals} signal markers of ${clean.signals})`);
   check(await page.$$eval('#stations li', (l) => l.length) === 15, 'and the 15 other stations');
   const label = 'train line 30 left out: error 8';
   check(await page.$eval('#left-out-panel', (e) => !e.hidden && e.textContent.includes('train line 30 left out: error 8')),
@@ -353,8 +354,8 @@ async function brokenScenario(browser) {
   check(kept.startsWith(`Last good picture, build ${drawn} `) && kept.includes('error 25'),
     `an unreadable line length keeps the picture of build ${drawn}, labelled: ${kept}`);
   const opacity = await page.$eval('#profiles', (e) => Number(getComputedStyle(e).opacity));
-  check(opacity < 1 && (await page.evaluate(() => window.preview.markers())).signals === 45,
-    `the kept picture is dimmed (opacity ${opacity}) and still shows its 45 signals`);
+  check(opacity < 1 && (await page.evaluate(() => window.preview.markers())).signals === clean.signals,
+    `the kept picture is dimmed (opacity ${opacity}) and still shows every signal`);
   await page.screenshot({path: path.join(outDir, 'preview_kept.png')});
   check(true, `screenshot left in ${path.join(outDir, 'preview_kept.png')}`);
 

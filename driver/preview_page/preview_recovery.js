@@ -10,6 +10,7 @@ window.previewRecovery = (() => {
   const MIN_BAND = 8; // pixels: a band stays visible at every zoom
   const COLOUR = '#b2182b';
   const LABEL_ROW = 13;
+  const LABEL_TOP = 30; // below the row of gradient values along the top of the elevation
 
   const $ = (id) => document.getElementById(id);
   let hatch = null;
@@ -57,7 +58,7 @@ window.previewRecovery = (() => {
       let row = rowsFreeFrom.findIndex((free) => free <= x1);
       if (row < 0) { row = rowsFreeFrom.length; rowsFreeFrom.push(-Infinity); }
       rowsFreeFrom[row] = x1 + 3 + width;
-      const y = frame.top + 12 + row * LABEL_ROW;
+      const y = frame.top + LABEL_TOP + row * LABEL_ROW;
       ctx.fillStyle = 'rgba(255,255,255,0.9)';
       ctx.fillRect(x1 + 2, y - 10, width, LABEL_ROW);
       ctx.fillStyle = COLOUR;

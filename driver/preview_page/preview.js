@@ -678,6 +678,12 @@
     const link = $('open-in-editor');
     link.href = editorLink(f.absolute, f.line, 1);
     panel.hidden = false;
+    if (page.data.sources.editor) showInEditor(f.kind, f.line);
+  }
+
+  // The language server that serves this page shows the line in its editor.
+  function showInEditor(kind, line) {
+    fetch('/show?file=' + encodeURIComponent(kind) + '&line=' + line, {method: 'POST'}).catch(() => {});
   }
 
   function selectAt(event) {

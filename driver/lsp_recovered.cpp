@@ -19,11 +19,12 @@ nlohmann::json left_out_hints(const DescriptionAnalysis& analysis, DescriptionFi
     if (lines.file != file) continue;
     const std::string_view last = line_of(text, lines.last_line);
     const int end = editor_column(last, static_cast<int>(last.size()) + 1, analysis.utf8(file));
-    hints.push_back({{"range", {{"start", editor_place(lines.first_line - 1, 0)}, {"end", editor_place(lines.last_line - 1, end)}}},
-                     {"severity", kHintSeverity},
-                     {"tags", nlohmann::json::array({kUnnecessaryTag})},
-                     {"source", "scenario_builder"},
-                     {"message", left_out_label(lines) + ": hover and the outline show the scenario built without it"}});
+    hints.push_back(
+        {{"range", {{"start", editor_place(lines.first_line - 1, 0)}, {"end", editor_place(lines.last_line - 1, end)}}},
+         {"severity", kHintSeverity},
+         {"tags", nlohmann::json::array({kUnnecessaryTag})},
+         {"source", "scenario_builder"},
+         {"message", left_out_label(lines) + ": hover and the outline show the scenario built without it"}});
   }
   return hints;
 }

@@ -42,7 +42,8 @@ CheckResult check_texts(const std::string& line, const std::string& train, bool 
 }
 
 int signals_in(const ScenarioModel& m) {
-  return static_cast<int>(std::count_if(m.track.begin(), m.track.end(), [](const TrackCell& c) { return c.type == kSignal; }));
+  return static_cast<int>(
+      std::count_if(m.track.begin(), m.track.end(), [](const TrackCell& c) { return c.type == kSignal; }));
 }
 
 int stations_in(const ScenarioModel& m) {
@@ -73,7 +74,8 @@ TEST(RecoveredBuild, TheEmbeddedScenarioIsItsOwnRecoveredBuild) {
 }
 
 TEST(RecoveredBuild, AStationOffTheGridIsLeftOutAndEverythingAfterItIsBuilt) {
-  const CheckResult r = check_texts(test::embedded_line_text(), replaced(test::embedded_train_text(), kVaiano, kVaianoOff));
+  const CheckResult r =
+      check_texts(test::embedded_line_text(), replaced(test::embedded_train_text(), kVaiano, kVaianoOff));
   // The first build stops at train line 30: no signal and only the stations before it.
   EXPECT_EQ(r.model.error_code, 8);
   EXPECT_EQ(signals_in(r.model), 0);
@@ -127,18 +129,29 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, RecoveredBuildCases,
     ::testing::Values(
         // A signal written twice: the copy (line 45) is left out, every signal stays.
-        LeftOutCase{"signal_twice", test::embedded_line_text,
+        LeftOutCase{"signal_twice",
+                    test::embedded_line_text,
                     [] { return replaced(test::embedded_train_text(), kSignal2250, kSignal2250 + kSignal2250); },
-                    {{DescriptionFile::kTrain, 45}}, {"16"}, 0, 0},
+                    {{DescriptionFile::kTrain, 45}},
+                    {"16"},
+                    0,
+                    0},
         // A board of the line file on the cell of a signal: the signal's line is the one at fault.
         LeftOutCase{"board_on_a_signal",
                     [] { return replaced(test::embedded_line_text(), kBoard3300, "indicatori_vmax,  2250,"); },
-                    test::embedded_train_text, {{DescriptionFile::kTrain, 44}}, {"16"}, 1, 0},
+                    test::embedded_train_text,
+                    {{DescriptionFile::kTrain, 44}},
+                    {"16"},
+                    1,
+                    0},
         // Faults in both files, found in build order: the line file's first.
         LeftOutCase{"both_files",
                     [] { return replaced(test::embedded_line_text(), "[fine]", "curvad9, 90000, 100\r\n[fine]"); },
                     [] { return replaced(test::embedded_train_text(), kVaiano, kVaianoOff); },
-                    {{DescriptionFile::kLine, 188}, {DescriptionFile::kTrain, 30}}, {"103", "8"}, 0, 1}),
+                    {{DescriptionFile::kLine, 188}, {DescriptionFile::kTrain, 30}},
+                    {"103", "8"},
+                    0,
+                    1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecoveredBuild, ALineLengthThatCannotBeReadLeavesNoTrackAndNothingLeftOut) {

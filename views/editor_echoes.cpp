@@ -16,10 +16,9 @@ std::vector<Diagnostic> echoes_of(const Diagnostic& d) {
     echo.severity = d.severity;
     echo.code = d.code;
     echo.position_m = d.position_m;
-    echo.message = !note.counterpart.empty()
-                       ? note.counterpart
-                       : kind + d.code + " at " + *d.file + " line " + std::to_string(*d.line) +
-                             " names this line: " + note.message;
+    echo.message = !note.counterpart.empty() ? note.counterpart
+                                             : kind + d.code + " at " + *d.file + " line " + std::to_string(*d.line) +
+                                                   " names this line: " + note.message;
     echo.notes.push_back({d.file, d.line, kind + d.code + " here: " + d.message});
     echoes.push_back(std::move(echo));
   }

@@ -58,8 +58,9 @@ std::string taken_cell_counterpart(const ScenarioModel& m, const DescriptionText
   const FaultSource& src = m.fault_source;
   std::string occupant = utf8(occupant_name(m, m.cell(cell)));
   if (occupant.rfind("the ", 0) == 0) occupant.replace(0, 4, "this ");
-  std::string needs = src.element.first_line > 0 ? element_words(texts, src.element) + " of the " + file_word(src.element.file)
-                                                  : "line " + std::to_string(src.line) + " of the " + file_word(src.file);
+  std::string needs = src.element.first_line > 0
+                          ? element_words(texts, src.element) + " of the " + file_word(src.element.file)
+                          : "line " + std::to_string(src.line) + " of the " + file_word(src.file);
   return occupant + " takes cell " + std::to_string(cell) + ", which " + needs + " needs: error " +
          std::to_string(m.error_code) + " there";
 }

@@ -80,6 +80,43 @@ void BM_LspDidChangeToDiagnostics(benchmark::State& state) {
 }
 BENCHMARK(BM_LspDidChangeToDiagnostics)->Unit(benchmark::kMillisecond);
 
+// The same from a change of the line description alone open: half the changes
+// put a board on the cell of a signal of the train file, read from disk, whose
+// error is published on the board's line too.
+void BM_LspCrossFileChangeToDiagnostics(benchmark::State& state) {
+  const EmbeddedFolder folder;
+  const std::string uri = sb::uri_of_path(folder.dir / "Firenze_Bologna_linea.txt");
+  const std::string clean = sb::windows1252_to_utf8(sb::render_fixed_text(sb::line_content()));
+  std::string faulty = clean;
+  faulty.replace(faulty.find("indicatori_vmax,  3300,"), 23, "indicatori_vmax,  2250,");
+
+  sb::LanguageServerOptions options;
+  auto now = sb::LanguageServerOptions::Clock::time_point{};
+  options.now = [&now] { return now; };
+  std::atomic<int> echoed = 0;  // the checking thread publishes
+  sb::LanguageServer server(options, [&echoed](const std::string& body) {
+    echoed += body.find("takes cell 46") != std::string::npos ? 1 : 0;
+  });
+  server.handle(Json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", Json::object()}}.dump());
+  server.handle(
+      notification("textDocument/didOpen",
+                   {{"textDocument", {{"uri", uri}, {"languageId", "scenario"}, {"version", 1}, {"text", clean}}}}));
+  server.run_due();
+  server.wait_idle(std::chrono::minutes(1));
+  int version = 1;
+  for (auto _ : state) {
+    ++version;
+    server.handle(notification("textDocument/didChange",
+                               {{"textDocument", {{"uri", uri}, {"version", version}}},
+                                {"contentChanges", Json::array({{{"text", version % 2 ? clean : faulty}}})}}));
+    now += options.debounce;
+    server.run_due();
+    if (!server.wait_idle(std::chrono::minutes(1))) state.SkipWithError("the check did not end");
+  }
+  if (echoed != version / 2) state.SkipWithError("a cross-file fault was not shown on the edited line");
+}
+BENCHMARK(BM_LspCrossFileChangeToDiagnostics)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 namespace {

@@ -37,4 +37,13 @@ void BM_PreviewBuildLargest(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewBuildLargest)->Unit(benchmark::kMillisecond);
 
+// The largest with ten faults: the check leaves each faulty line out and the
+// page gets the recovered build, with the left-out lines marked (goal 300 ms).
+void BM_PreviewBuildLargestWithTenFaults(benchmark::State& state) {
+  const sb::bench::GeneratedScenario scenario = sb::bench::largest_scenario_with_ten_faults();
+  const sb::PreviewRequest request{"Grande_linea.txt", "Grande_9000-.txt", "Grande", "9000", std::nullopt};
+  run(state, request, {request.line_file, request.train_file, scenario.line, scenario.train});
+}
+BENCHMARK(BM_PreviewBuildLargestWithTenFaults)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -114,6 +114,21 @@ void in_file_order(std::vector<Diagnostic>& all, const DescriptionTexts& texts) 
 
 }  // namespace
 
+std::string left_out_label(const LeftOutLines& lines) {
+  std::string label = lines.file == DescriptionFile::kLine ? "line file " : "train ";
+  label += lines.last_line > lines.first_line
+               ? "lines " + std::to_string(lines.first_line) + "-" + std::to_string(lines.last_line)
+               : "line " + std::to_string(lines.first_line);
+  return label + " left out: error " + lines.code;
+}
+
+const LeftOutLines* left_out_at(const RecoveredBuild& build, DescriptionFile file, int line) {
+  for (const LeftOutLines& lines : build.left_out) {
+    if (lines.file == file && line >= lines.first_line && line <= lines.last_line) return &lines;
+  }
+  return nullptr;
+}
+
 bool leave_out(std::string& text, int first, int last) {
   std::size_t at = 0;
   int line = 1;
@@ -173,24 +188,45 @@ CheckResult check_scenario(const CheckRequest& request) {
       found.back().notes.push_back({{}, {}, result.nothing_further});
       return true;
     }
-    for (int line = element.first_line; line <= std::max(element.first_line, element.last_line); ++line) {
+    const int last_line = std::max(element.first_line, element.last_line);
+    result.recovered.left_out.push_back(
+        {element.file, element.first_line, last_line, found.back().code, found.back().position_m});
+    for (int line = element.first_line; line <= last_line; ++line) {
       left_out.emplace_back(element.file, line);
     }
     return false;
   };
 
+  // The route plan comes from the line description alone: a build whose line
+  // text is that of the last plan drawn takes that plan instead of drawing it.
+  std::string plan_line_text;
+  std::optional<Grid> later_plan;  ///< drawn by a build after the first; else the first build's
   for (bool first = true;; first = false) {
     if (request.stop_requested && request.stop_requested()) {
       result.stopped = true;
       return result;
     }
-    Build b = build(request.identity, line_text, train_text, first && request.route_plan);
+    const bool draw = request.route_plan && (first || line_text != plan_line_text);
+    if (draw) plan_line_text = line_text;
+    Build b = build(request.identity, line_text, train_text, draw);
     warnings.insert(warnings.end(), b.warnings.begin(), b.warnings.end());
     const bool stop = step(b);
+    if (stop) result.recovered.clean = !b.stamp_fault && b.model.error_code == 0;
     if (first) {
+      // A scenario without faults has one build: it is also the recovered one.
+      if (stop) {
+        result.recovered.model = b.model;
+        result.recovered.provenance = b.provenance;
+      }
       result.model = std::move(b.model);
       result.provenance = std::move(b.provenance);
       result.stamp_fault = b.stamp_fault;
+    } else if (stop) {
+      if (request.route_plan && !draw) b.model.grid = later_plan ? std::move(*later_plan) : result.model.grid;
+      result.recovered.model = std::move(b.model);
+      result.recovered.provenance = std::move(b.provenance);
+    } else if (draw) {
+      later_plan = std::move(b.model.grid);
     }
     if (stop) break;
   }

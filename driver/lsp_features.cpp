@@ -114,7 +114,8 @@ FeatureJson semantic_tokens(const DescriptionBytes& text, DescriptionFile role, 
 FeatureJson inlay_hints(const LspDocumentView& view, int first_line, int last_line) {
   FeatureJson hints = FeatureJson::array();
   const std::string& bytes = view.text.bytes;
-  for (const EditorHint& h : editor_hints(bytes, view.role, first_line + 1, last_line + 1, view.analysis.check.model)) {
+  for (const EditorHint& h :
+       editor_hints(bytes, view.role, first_line + 1, last_line + 1, view.analysis.check.recovered.model)) {
     const int character = editor_column(line_of(bytes, h.line), h.column, view.text.utf8);
     hints.push_back({{"position", feature_position(h.line - 1, character)},
                      {"label", shown_text(h.label, view.text.utf8)},
@@ -158,7 +159,7 @@ FeatureJson definition(const LspDocumentView& view, int line, int column) {
   }
   if (locations.empty()) {
     const std::optional<SourceLine> by =
-        occupant_line(view.text.bytes, view.role, line, column, a.check.model, a.check.provenance);
+        occupant_line(view.text.bytes, view.role, line, column, a.check.recovered.model, a.check.recovered.provenance);
     if (by) {
       const DescriptionFile file = by->origin == SourceLine::Origin::kTrain ? DescriptionFile::kTrain : DescriptionFile::kLine;
       if (auto at = line_location(view, file, by->line)) locations.push_back(std::move(*at));

@@ -14,10 +14,12 @@
 #include "driver/lsp_documents.h"
 #include "driver/lsp_features.h"
 #include "driver/lsp_preview.h"
+#include "driver/lsp_recovered.h"
 #include "driver/lsp_text_edit.h"
 #include "driver/lsp_worker.h"
 #include "text/misread_utf8.h"
 #include "views/diagnostic.h"
+#include "views/editor_echoes.h"
 #include "views/editor_fields.h"
 #include "views/editor_hover.h"
 #include "views/editor_outline.h"
@@ -358,7 +360,14 @@ struct LanguageServer::State {
         const bool here = of == file || ((of == DescriptionFile::kNone || analysis->path(of).empty()) &&
                                          generation == last_generation(*analysis));
         if (here) diagnostics.push_back(lsp_diagnostic(d, *analysis));
+        // A fault of the other file that this file's line takes part in shows here too.
+        if (of != file && of != DescriptionFile::kNone && !analysis->path(of).empty()) {
+          for (const Diagnostic& echo : echoes_of(d)) {
+            if (analysis->file_named(echo.file) == file) diagnostics.push_back(lsp_diagnostic(echo, *analysis));
+          }
+        }
       }
+      for (Json& hint : left_out_hints(*analysis, file)) diagnostics.push_back(std::move(hint));
       notify("textDocument/publishDiagnostics",
              {{"uri", at}, {"version", document.version}, {"diagnostics", std::move(diagnostics)}});
     }
@@ -554,10 +563,12 @@ struct LanguageServer::State {
     const DescriptionBytes& text = *document.text;
     const int column = column_in(document, line, character);
     const std::optional<HoverText> answer =
-        describe_at(text.bytes, document.role, line, column, analysis.check.model, analysis.check.provenance);
+        describe_at(text.bytes, document.role, line, column, analysis.check.recovered.model,
+                    analysis.check.recovered.provenance);
     if (!answer) return nullptr;
     const std::string_view shown = line_of(text.bytes, line);
-    return {{"contents", {{"kind", "markdown"}, {"value", text.utf8 ? repair_misread_utf8(answer->markdown) : answer->markdown}}},
+    const std::string markdown = hover_on_left_out(answer->markdown, analysis.check.recovered, document.role, line);
+    return {{"contents", {{"kind", "markdown"}, {"value", text.utf8 ? repair_misread_utf8(markdown) : markdown}}},
             {"range", range_json(line - 1, editor_column(shown, answer->column, text.utf8),
                                  editor_column(shown, answer->end_column, text.utf8))}};
   }
@@ -584,7 +595,8 @@ struct LanguageServer::State {
     const auto found = documents.find(string_member(member(params, "textDocument"), "uri"));
     if (found == documents.end()) return Json::array();
     const DescriptionBytes& text = *found->second.text;
-    const std::vector<OutlineEntry> outline = outline_of(text.bytes, found->second.role, text.utf8);
+    std::vector<OutlineEntry> outline = outline_of(text.bytes, found->second.role, text.utf8);
+    if (current(found->first)) mark_left_out(outline, analyses.at(found->first)->check.recovered, found->second.role);
     const std::vector<std::string_view> lines = lines_of(text.bytes);
     Json result = Json::array();
     for (const OutlineEntry& section : outline) {

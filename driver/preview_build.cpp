@@ -7,6 +7,7 @@
 #include "driver/compile_scenario.h"
 #include "format/binary_files.h"
 #include "platform/folder.h"
+#include "views/diagnostic.h"
 #include "views/preview_scene.h"
 
 namespace sb {
@@ -86,6 +87,16 @@ std::string summary_of(const PreviewBuild& b, const Json& document) {
   return line;
 }
 
+/// Why a build has no picture of its own: the fault that left it no track.
+std::string no_track_reason(const RecoveredBuild& recovered, const DescriptionTexts& texts) {
+  std::string reason = "the descriptions give no track to draw";
+  if (recovered.model.error_code == 0) return reason;
+  const Diagnostic d = diagnose(recovered.model, texts);
+  reason += ": ";
+  if (d.file) reason += *d.file + (d.line ? ":" + std::to_string(*d.line) : "") + ": ";
+  return reason + "error " + d.code + ", " + d.message;
+}
+
 std::string dump(const Json& document) {
   // A path that is not UTF-8 must not stop the page.
   return document.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -110,28 +121,42 @@ std::string sources_hash(const DescriptionPair& sources) {
   return std::string(text, 12);
 }
 
-PreviewBuild build_preview(const PreviewRequest& request, const DescriptionPair& sources, std::uint64_t number) {
+PreviewBuild build_preview(const PreviewRequest& request, const DescriptionPair& sources, std::uint64_t number,
+                           std::shared_ptr<const PreviewPicture> last_picture) {
   const auto started = std::chrono::steady_clock::now();
   PreviewBuild b;
   b.number = number;
   b.hash = sources_hash(sources);
   b.built_at = now_iso8601();
   const CheckResult c = check_in_memory(request, sources);
-  const Json diagnostics = preview_diagnostics(c.report);
+  const RecoveredBuild& recovered = c.recovered;
   b.errors = c.report.errors;
   b.warnings = c.report.warnings;
-  Json scene = preview_scene_json(c.model, c.provenance);
-  Json stations = std::move(scene["stations"]);
-  scene.erase("stations");
+  const bool drawn = recovered.model.has_track() || !last_picture;
+  Json scene;
+  Json stations;
+  Json kept = nullptr;
+  if (drawn) {
+    scene = preview_scene_json(recovered.model, recovered.provenance);
+    stations = std::move(scene["stations"]);
+    scene.erase("stations");
+  } else {
+    scene = last_picture->scene;
+    stations = last_picture->stations;
+    const DescriptionTexts texts{request.line_file, request.train_file, sources.line_text, sources.train_text};
+    kept = kept_picture_json(*last_picture, no_track_reason(recovered, texts));
+  }
   Json document = {
       {"sources", sources_json(request, b.hash)},
       {"identity", {{"line_name", request.line_name}, {"train_number", request.train_number}}},
       {"build", number},
       {"built_at", b.built_at},
       {"failure", nullptr},
-      {"diagnostics", diagnostics},
+      {"kept_picture", std::move(kept)},
+      {"diagnostics", preview_diagnostics(c.report)},
       {"errors", b.errors},
       {"warnings", b.warnings},
+      {"left_out", left_out_json(recovered)},
       {"output", write_outputs(request, c.model, recorded_errors(c.report) == 0)},
       {"stations", std::move(stations)},
       {"texts",
@@ -140,10 +165,18 @@ PreviewBuild build_preview(const PreviewRequest& request, const DescriptionPair&
   document["build_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   b.summary = summary_of(b, document);
   b.json = dump(document);
+  if (drawn && recovered.model.has_track()) {
+    // Kept for the builds after it that draw nothing: moved, never copied.
+    b.picture = std::make_shared<const PreviewPicture>(PreviewPicture{
+        std::move(document["scene"]), std::move(document["stations"]), number, b.hash, b.built_at});
+  } else {
+    b.picture = std::move(last_picture);
+  }
   return b;
 }
 
-PreviewBuild unreadable_preview(const PreviewRequest& request, const std::string& failure, std::uint64_t number) {
+PreviewBuild unreadable_preview(const PreviewRequest& request, const std::string& failure, std::uint64_t number,
+                                std::shared_ptr<const PreviewPicture> last_picture) {
   PreviewBuild b;
   b.number = number;
   b.built_at = now_iso8601();
@@ -152,15 +185,18 @@ PreviewBuild unreadable_preview(const PreviewRequest& request, const std::string
                          {"build", number},
                          {"built_at", b.built_at},
                          {"failure", failure},
+                         {"kept_picture", last_picture ? kept_picture_json(*last_picture, failure) : Json(nullptr)},
                          {"diagnostics", Json::array()},
                          {"errors", 0},
                          {"warnings", 0},
+                         {"left_out", Json::array()},
                          {"output", nullptr},
-                         {"stations", Json::array()},
+                         {"stations", last_picture ? last_picture->stations : Json::array()},
                          {"texts", nullptr},
-                         {"scene", nullptr}};
+                         {"scene", last_picture ? last_picture->scene : Json(nullptr)}};
   b.summary = "build " + std::to_string(number) + ": " + failure;
   b.json = dump(document);
+  b.picture = std::move(last_picture);
   return b;
 }
 

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "driver/preview_diagnostics.h"
+#include "driver/preview_recovery.h"
 
 namespace sb {
 
@@ -33,6 +36,9 @@ struct PreviewBuild {
   int warnings = 0;
   std::string json;     ///< the whole of /scenario.json
   std::string summary;  ///< one line for the terminal
+  /// The picture it shows: its own, or the last one kept when it has none;
+  /// null when no build drew one yet.
+  std::shared_ptr<const PreviewPicture> picture;
 };
 
 /// Reads both descriptions; throws PlatformFailure naming the file and the reason.
@@ -42,12 +48,18 @@ DescriptionPair read_descriptions(const PreviewRequest& request);
 /// sources a picture comes from.
 std::string sources_hash(const DescriptionPair& sources);
 
-/// Compiles the texts in memory, writes the binary files (with an output
-/// folder, after a clean build only) and makes the JSON. Never throws for a
-/// fault of the descriptions or a failed write: both are part of the result.
-PreviewBuild build_preview(const PreviewRequest& request, const DescriptionPair& sources, std::uint64_t number);
+/// Checks the texts in memory, writes the binary files (with an output
+/// folder, after a clean build only) and makes the JSON. The picture is that
+/// of the recovered build (faulty lines left out, each listed in "left_out");
+/// when that leaves no track, `last_picture` (if any) is shown in its place,
+/// with "kept_picture" saying why. Never throws for a fault of the
+/// descriptions or a failed write: both are part of the result.
+PreviewBuild build_preview(const PreviewRequest& request, const DescriptionPair& sources, std::uint64_t number,
+                           std::shared_ptr<const PreviewPicture> last_picture = nullptr);
 
-/// The build of descriptions that could not be read: no picture, the reason.
-PreviewBuild unreadable_preview(const PreviewRequest& request, const std::string& failure, std::uint64_t number);
+/// The build of descriptions that could not be read: the reason, and
+/// `last_picture` kept (if any).
+PreviewBuild unreadable_preview(const PreviewRequest& request, const std::string& failure, std::uint64_t number,
+                                std::shared_ptr<const PreviewPicture> last_picture = nullptr);
 
 }  // namespace sb

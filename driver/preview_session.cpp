@@ -68,8 +68,8 @@ int run_preview(const PreviewOptions& o, std::ostream& out, std::ostream& err) {
     FileWatcher watcher({o.request.line_file, o.request.train_file},
                         o.poll ? FileWatcher::Mode::kPolling : FileWatcher::Mode::kNotify);
     const DescriptionPair first_sources = read_descriptions(o.request);
-    PreviewRebuilds rebuilds(o.request, sources_hash(first_sources));
-    auto first = std::make_shared<const PreviewBuild>(build_preview(o.request, first_sources, rebuilds.number()));
+    auto first = std::make_shared<const PreviewBuild>(build_preview(o.request, first_sources, 1));
+    PreviewRebuilds rebuilds(o.request, first->hash, first->picture);
     PreviewServerOptions server_options;
     if (o.token) server_options.token = new_preview_token();
     PreviewServer server(first, server_options);

@@ -755,6 +755,97 @@ TEST_F(LspServerTest, ClosingAFileChecksItsOpenPartnerAgainstTheFileOnDisk) {
   EXPECT_TRUE(errors_in(*published(train_uri())).empty()) << published(train_uri())->dump(1);
 }
 
+/// The embedded line with its board at 3300 m (line 162) moved onto the cell
+/// of the signal at 2250 m (train line 44): error 16 in the train file.
+std::string line_with_board_on_a_signal() {
+  std::string line = test::embedded_line_text();
+  line.replace(line.find("indicatori_vmax,  3300,"), 23, "indicatori_vmax,  2250,");
+  return line;
+}
+
+TEST_F(LspServerTest, AFaultAnEditCausesInTheClosedPartnerShowsOnTheEditedLine) {
+  initialize();
+  open(line_uri(), windows1252_to_utf8(test::embedded_line_text()));
+  run_due();
+  change(line_uri(), windows1252_to_utf8(line_with_board_on_a_signal()), 2);
+  now_ += std::chrono::milliseconds(100);
+  run_due();
+  const std::vector<Json> errors = errors_in(published(line_uri()).value_or(Json::array()));
+  ASSERT_EQ(errors.size(), 1u) << published(line_uri()).value_or(Json()).dump(1);
+  EXPECT_EQ(errors[0]["code"], "16");
+  EXPECT_EQ(errors[0]["range"]["start"]["line"], 161);  // the board's line
+  const std::string message = errors[0]["message"];
+  EXPECT_EQ(message.rfind("this maximum-speed board takes cell 46, which the 'segnale' line 44 of the train file needs", 0), 0u)
+      << message;
+  ASSERT_TRUE(errors[0].contains("relatedInformation")) << errors[0].dump();
+  const Json& related = errors[0]["relatedInformation"][0];
+  EXPECT_EQ(related["location"]["uri"], train_uri()) << "the partner, read from disk";
+  EXPECT_EQ(related["location"]["range"]["start"]["line"], 43);
+  EXPECT_NE(related["message"].get<std::string>().find("error 16 here: signal on an occupied cell"), std::string::npos);
+  EXPECT_FALSE(published(train_uri()).has_value()) << "a file not open gets nothing";
+}
+
+TEST_F(LspServerTest, WithBothFilesOpenACrossFileFaultShowsOnEachOfItsLines) {
+  initialize();
+  open(line_uri(), windows1252_to_utf8(test::embedded_line_text()));
+  open(train_uri(), windows1252_to_utf8(test::embedded_train_text()));
+  run_due();
+  change(line_uri(), windows1252_to_utf8(line_with_board_on_a_signal()), 2);
+  now_ += std::chrono::milliseconds(100);
+  run_due();
+  const std::vector<Json> in_train = errors_in(published(train_uri()).value_or(Json::array()));
+  const std::vector<Json> in_line = errors_in(published(line_uri()).value_or(Json::array()));
+  ASSERT_EQ(in_train.size(), 1u);
+  ASSERT_EQ(in_line.size(), 1u);
+  EXPECT_EQ(in_train[0]["range"]["start"]["line"], 43);
+  EXPECT_EQ(in_train[0]["relatedInformation"][0]["location"]["uri"], line_uri());
+  EXPECT_EQ(in_line[0]["range"]["start"]["line"], 161);
+  EXPECT_EQ(in_line[0]["relatedInformation"][0]["location"]["uri"], train_uri());
+  // Mended: both go.
+  change(line_uri(), windows1252_to_utf8(test::embedded_line_text()), 3);
+  now_ += std::chrono::milliseconds(100);
+  run_due();
+  EXPECT_TRUE(errors_in(published(line_uri()).value_or(Json::array({1}))).empty());
+  EXPECT_TRUE(errors_in(published(train_uri()).value_or(Json::array({1}))).empty());
+}
+
+TEST_F(LspServerTest, HoverAndOutlineDescribeTheBuildWithTheFaultyLineLeftOut) {
+  initialize();
+  std::string train = test::embedded_train_text();
+  train.replace(train.find("stazione,   26200,"), 18, "stazione,   26220,");  // VAIANO, line 30: error 8
+  open(train_uri(), windows1252_to_utf8(train));
+  run_due();
+  const Json diagnostics = published(train_uri()).value_or(Json::array());
+  EXPECT_EQ(codes_in(diagnostics), (std::set<std::string>{"8"}));
+  const auto hint = std::find_if(diagnostics.begin(), diagnostics.end(), [](const Json& d) { return d["severity"] == 4; });
+  ASSERT_NE(hint, diagnostics.end()) << diagnostics.dump(1);
+  EXPECT_EQ((*hint)["range"]["start"]["line"], 29);
+  EXPECT_EQ((*hint)["tags"], Json::array({1}));
+  EXPECT_EQ((*hint)["message"].get<std::string>().rfind("train line 30 left out: error 8", 0), 0u);
+
+  // The signal at 2250 m, after the fault: the first build never placed it.
+  const auto hover = [&](int id, int line, int character) {
+    const Json answer = ask(id, "textDocument/hover",
+                            {{"textDocument", {{"uri", train_uri()}}}, {"position", {{"line", line}, {"character", character}}}});
+    return answer["result"].is_null() ? std::string() : answer["result"]["contents"]["value"].get<std::string>();
+  };
+  const std::string on_signal = hover(5, 43, 12);
+  EXPECT_NE(on_signal.find("placed by train file line 44"), std::string::npos) << on_signal;
+  const std::string on_vaiano = hover(6, 29, 2);
+  EXPECT_EQ(on_vaiano.rfind("**train line 30 left out: error 8**", 0), 0u) << on_vaiano;
+
+  const Json symbols = send(request(7, "textDocument/documentSymbol", {{"textDocument", {{"uri", train_uri()}}}}));
+  int marked = 0;
+  for (const Json& section : symbols["result"]) {
+    for (const Json& child : section.value("children", Json::array())) {
+      const bool left_out = child["detail"].get<std::string>().rfind("train line 30 left out: error 8", 0) == 0;
+      EXPECT_EQ(left_out, child["name"] == "VAIANO") << child.dump();
+      marked += left_out ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(marked, 1);
+}
+
 TEST_F(LspServerTest, TheOutlineOfAHugeDescriptionStopsAndSaysSo) {
   initialize();
   std::string text = "[generale]\r\n[segnali]\r\n";

@@ -216,6 +216,60 @@ TEST(PreviewBuild, DescriptionsThatCannotBeReadGiveNoPicture) {
   EXPECT_EQ(d["build"], 3);
 }
 
+/// The embedded train with the station VAIANO (train line 30) at 26220 m: error 8.
+std::string train_with_station_off_the_grid() {
+  std::string train = test::embedded_train_text();
+  train.replace(train.find("stazione,   26200,"), 18, "stazione,   26220,");
+  return train;
+}
+
+int signals_of(const Json& d) {
+  int signals = 0;
+  for (const Json& o : d["scene"]["track"]["objects"]) signals += o["type"] == 1 ? 1 : 0;
+  return signals;
+}
+
+TEST(PreviewBuild, AFaultyLineIsLeftOutOfThePictureAndListedWhereItWouldHaveBeen) {
+  const Json clean = build_json(build_preview(embedded_request(), embedded_pair(), 1));
+  const Json d = build_json(build_preview(embedded_request(), embedded_pair(train_with_station_off_the_grid()), 2));
+  EXPECT_EQ(signals_of(clean), 45);
+  EXPECT_EQ(signals_of(d), 45) << "every signal after the fault is drawn";
+  EXPECT_EQ(d["scene"]["track"]["slowdowns"], clean["scene"]["track"]["slowdowns"]);
+  ASSERT_EQ(d["stations"].size(), 15u);
+  for (const Json& station : d["stations"]) EXPECT_NE(station["name"], "VAIANO");
+  EXPECT_EQ(d["left_out"], Json::parse(R"([{"file":"train","line":30,"last_line":30,"code":"8","position_m":26220,)"
+                                       R"("label":"train line 30 left out: error 8"}])"));
+  EXPECT_TRUE(d["kept_picture"].is_null());
+  EXPECT_TRUE(clean["left_out"].empty());
+}
+
+TEST(PreviewBuild, ABuildWithoutATrackShowsTheLastPictureAndSaysWhy) {
+  const PreviewBuild first = build_preview(embedded_request(), embedded_pair(), 1);
+  ASSERT_NE(first.picture, nullptr);
+  DescriptionPair broken = embedded_pair();
+  broken.line_text.replace(broken.line_text.find("97000"), 5, "97OOO");
+  // With no picture before it, the build has none to show.
+  EXPECT_TRUE(build_json(build_preview(embedded_request(), broken, 1))["scene"]["track"].is_null());
+
+  const PreviewBuild second = build_preview(embedded_request(), broken, 2, first.picture);
+  const Json d = build_json(second);
+  EXPECT_EQ(d["scene"], build_json(first)["scene"]);
+  EXPECT_EQ(d["stations"].size(), 16u);
+  EXPECT_EQ(d["kept_picture"]["build"], 1);
+  EXPECT_EQ(d["kept_picture"]["hash"], first.hash);
+  const std::string reason = d["kept_picture"]["reason"];
+  EXPECT_NE(reason.find("Firenze_Bologna_linea.txt:2:"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("error 25"), std::string::npos) << reason;
+  EXPECT_GE(d["errors"], 1);
+  EXPECT_EQ(second.picture, first.picture);
+
+  const Json unreadable = build_json(unreadable_preview(embedded_request(), "cannot read 'x': gone", 3, second.picture));
+  EXPECT_EQ(unreadable["kept_picture"]["reason"], "cannot read 'x': gone");
+  EXPECT_EQ(unreadable["kept_picture"]["build"], 1);
+  EXPECT_EQ(unreadable["scene"], build_json(first)["scene"]);
+  EXPECT_EQ(unreadable["failure"], "cannot read 'x': gone");
+}
+
 TEST(PreviewBuild, HashTellsTheSourcesApart) {
   const auto hash = [](const char* line, const char* train) { return sources_hash({"l", "t", line, train}); };
   EXPECT_TRUE(std::regex_match(hash("a", "b"), std::regex("[0-9a-f]{12}")));

@@ -6,6 +6,7 @@
 #include <set>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "driver/http_request_reader.h"
 #include "driver/preview_access.h"
@@ -253,6 +254,47 @@ TEST(PreviewRebuilds, ASaveOfTheSameBytesBuildsNothing) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->number, 4u);
   EXPECT_EQ(back->hash, changed->hash);
+}
+
+TEST(PreviewRebuilds, TheLastPictureStaysWhileTheDescriptionsCannotBeBuiltOrRead) {
+  test::TempDir dir;
+  const auto line = dir.path() / "Firenze_Bologna_linea.txt";
+  const auto train = dir.path() / "Firenze_Bologna_1536-.txt";
+  const auto write = [](const std::filesystem::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+  };
+  write(line, test::embedded_line_text());
+  write(train, test::embedded_train_text());
+  const PreviewRequest request{line.string(), train.string(), "Firenze_Bologna", "1536", {}};
+  const auto first = std::make_shared<const PreviewBuild>(build_preview(request, read_descriptions(request), 1));
+  ASSERT_NE(first->picture, nullptr);
+  PreviewRebuilds rebuilds(request, first->hash, first->picture);
+  const auto scene_of = [](const PreviewBuild& b) { return nlohmann::json::parse(b.json)["scene"]; };
+  const auto starting = [] {};
+
+  std::string unreadable = test::embedded_line_text();
+  unreadable.replace(unreadable.find("97000"), 5, "97OOO");
+  write(line, unreadable);
+  const auto broken = rebuilds.after_save(starting);
+  ASSERT_NE(broken, nullptr);
+  const nlohmann::json kept = nlohmann::json::parse(broken->json)["kept_picture"];
+  EXPECT_EQ(kept["build"], 1);
+  EXPECT_EQ(kept["hash"], first->hash);
+  EXPECT_NE(kept["reason"].get<std::string>().find("error 25"), std::string::npos) << kept.dump();
+  EXPECT_EQ(scene_of(*broken), scene_of(*first));
+
+  std::filesystem::remove(train);  // and then a file gone: the same picture still
+  const auto gone = rebuilds.after_save(starting);
+  ASSERT_NE(gone, nullptr);
+  EXPECT_EQ(nlohmann::json::parse(gone->json)["kept_picture"]["build"], 1);
+  EXPECT_EQ(scene_of(*gone), scene_of(*first));
+
+  write(line, test::embedded_line_text());
+  write(train, test::embedded_train_text() + "\n");
+  const auto mended = rebuilds.after_save(starting);
+  ASSERT_NE(mended, nullptr);
+  EXPECT_TRUE(nlohmann::json::parse(mended->json)["kept_picture"].is_null());
+  EXPECT_NE(mended->picture, first->picture);
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ struct DiagnosticNote {
   /// How the check got here rather than what the fault is: the terminal shows
   /// it only when asked to be verbose; the JSON always holds it.
   bool verbose = false;
+  /// What the note's own line does to the fault, said from that line ("this
+  /// maximum-speed board takes cell 454, which ... needs"): an editor shows it
+  /// there when the line lies in the other description. Empty: not told.
+  std::string counterpart{};
 };
 
 /// An edit that certainly fixes a diagnostic, as an editor's quick fix

@@ -52,6 +52,19 @@ DiagnosticNote taken_cell_note(const ScenarioModel& m, const Provenance* provena
   return note_at(texts, file_of(source), source.line, std::move(message));
 }
 
+/// The same seen from the occupant's line: "this maximum-speed board takes
+/// cell 454, which the 'segnale' line 59 of the train file needs: error 16 there".
+std::string taken_cell_counterpart(const ScenarioModel& m, const DescriptionTexts& texts, std::int64_t cell) {
+  const FaultSource& src = m.fault_source;
+  std::string occupant = utf8(occupant_name(m, m.cell(cell)));
+  if (occupant.rfind("the ", 0) == 0) occupant.replace(0, 4, "this ");
+  std::string needs = src.element.first_line > 0
+                          ? element_words(texts, src.element) + " of the " + file_word(src.element.file)
+                          : "line " + std::to_string(src.line) + " of the " + file_word(src.file);
+  return occupant + " takes cell " + std::to_string(cell) + ", which " + needs + " needs: error " +
+         std::to_string(m.error_code) + " there";
+}
+
 /// The note that ties the reported place to the element at fault elsewhere.
 std::optional<DiagnosticNote> element_note(const FaultElement& e, const DescriptionTexts& texts) {
   if (e.first_line == 0) return std::nullopt;
@@ -145,7 +158,9 @@ Diagnostic diagnose(const ScenarioModel& model, const DescriptionTexts& texts, c
   }
   if (auto note = element_note(src.element, texts)) d.notes.push_back(std::move(*note));
   for (std::int64_t cell : a.taken_cells) {
-    if (model.in_track(cell)) d.notes.push_back(taken_cell_note(model, provenance, texts, cell));
+    if (!model.in_track(cell)) continue;
+    d.notes.push_back(taken_cell_note(model, provenance, texts, cell));
+    d.notes.back().counterpart = taken_cell_counterpart(model, texts, cell);
   }
   if (model.error_code == kStationsTooClose) {
     if (auto note = previous_station_note(model, provenance, texts)) d.notes.push_back(std::move(*note));

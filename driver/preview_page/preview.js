@@ -31,6 +31,7 @@
     renders: 0,
     renderMs: 0, // how long the latest frame took to draw
     loading: null,
+    bands: [], // the left-out lines drawn, in picture pixels
   };
 
   // ---- numbers -------------------------------------------------------------
@@ -237,6 +238,8 @@
     drawSpeed(ctx, l);
     drawLanes(ctx, l);
     drawStations(ctx, l);
+    page.bands = window.previewRecovery.drawBands(ctx,
+      {left: LEFT, width: l.plotWidth, top: l.elevation.top, bottom: l.axisY, xOf: (m) => xOf(l, m)}, page.data.left_out);
     drawCursors(ctx, l);
     page.renders++;
     page.renderMs = performance.now() - started;
@@ -734,6 +737,11 @@
       d.warnings + ' ' + (d.warnings === 1 ? 'warning' : 'warnings') + ')';
   }
 
+  function showLeftOut(e) {
+    if (e.position_m !== null && e.position_m !== undefined && page.scene && page.scene.length) centreOn(e.position_m);
+    showSource({file: e.file, line: e.line}, e.label);
+  }
+
   function showStations(d) {
     const items = d.stations.map((st) => {
       const li = document.createElement('li');
@@ -764,7 +772,7 @@
     counts.innerHTML = '<span class="' + (d.errors ? 'errors' : '') + '">' + d.errors + ' ' + (d.errors === 1 ? 'error' : 'errors') +
       '</span> · <span class="' + (d.warnings ? 'warnings' : '') + '">' + d.warnings + ' ' + (d.warnings === 1 ? 'warning' : 'warnings') + '</span>';
     const failure = $('failure');
-    failure.hidden = !d.failure;
+    failure.hidden = !d.failure || !!d.kept_picture; // a kept picture says why itself
     failure.textContent = d.failure ? 'No picture: ' + d.failure : '';
   }
 
@@ -783,6 +791,8 @@
     hideHover();
     showHeader(d);
     showDiagnostics(d);
+    window.previewRecovery.showList(d.left_out, showLeftOut);
+    window.previewRecovery.showKept(d);
     showStations(d);
     showRange();
     render();
@@ -903,7 +913,15 @@
     get renders() { return page.renders; },
     get renderMs() { return page.renderMs; },
     get state() { return page.state; },
+    /// The bands of the left-out lines in the latest frame, in page coordinates.
+    get bands() {
+      const rect = profileCanvas.getBoundingClientRect();
+      return page.bands.map((b) => ({label: b.label, position_m: b.position_m, x0: rect.left + b.x0, x1: rect.left + b.x1,
+        top: rect.top + page.layout.elevation.top, bottom: rect.top + page.layout.axisY}));
+    },
     view: () => page.view && {from: page.view.from, to: page.view.to},
+    /// How many markers each lane holds ({signals: 45, …}).
+    markers: () => Object.fromEntries(Object.entries(page.scene.lanes || {}).map(([name, list]) => [name, list.length])),
     /// The elevation axis in force, the names and gradient values drawn (page pixels of the canvas).
     elevationScale: () => page.scene && page.scene.elevationScale && {...page.scene.elevationScale},
     stationLabels: () => (page.stationLabels || []).map((b) => ({...b})),

@@ -285,6 +285,101 @@ async function embeddedScenario(browser, figures) {
   await page.close();
 }
 
+// ---- a scenario that does not build whole ---------------------------------------
+
+/// Reddish pixels (the hatch of a left-out line) in a rectangle of the
+/// profiles, in page coordinates, as a share of its pixels.
+function redShare(page, box) {
+  return page.evaluate((b) => {
+    const canvas = document.getElementById('profiles');
+    const rect = canvas.getBoundingClientRect();
+    const ratio = canvas.width / rect.width;
+    const x = Math.round((b.x0 - rect.left) * ratio), y = Math.round((b.top - rect.top) * ratio);
+    const w = Math.max(Math.round((b.x1 - b.x0) * ratio), 1), h = Math.max(Math.round((b.bottom - b.top) * ratio), 1);
+    const pixels = canvas.getContext('2d').getImageData(x, y, w, h).data;
+    let red = 0;
+    for (let i = 0; i < pixels.length; i += 4) {
+      if (pixels[i + 3] > 0 && pixels[i] - pixels[i + 1] > 60 && pixels[i] - pixels[i + 2] > 50) red++;
+    }
+    return red / (pixels.length / 4);
+  }, box);
+}
+
+async function brokenScenario(browser) {
+  const src = path.join(work, 'broken');
+  run(['sources', '--out', src]);
+  const lineFile = path.join(src, 'Firenze_Bologna_linea.txt');
+  const trainFile = path.join(src, 'Firenze_Bologna_1536-.txt');
+  const line = fs.readFileSync(lineFile, 'latin1');
+  const train = fs.readFileSync(trainFile, 'latin1');
+  const server = await startPreview([lineFile, trainFile]);
+  const page = await openPage(browser, server.url);
+  const clean = await page.evaluate(() => window.preview.markers());
+
+  // VAIANO, train line 30, at 26220 m: off the 50 m grid, error 8.
+  let before = await page.evaluate(() => window.preview.build);
+  saveInPlace(trainFile, train.replace('stazione,   26200,', 'stazione,   26220,'));
+  await page.waitForFunction((b) => window.preview.build > b && window.preview.bands.length > 0, {}, before)
+    .catch(() => fail('no band for the left-out line of a faulty station'));
+  const markers = await page.evaluate(() => window.preview.markers());
+  const signals = (await scenarioOf(page)).scene.track.objects.filter((o) => o.type === 1).length;
+  check(signals === 45 && markers.signals === clean.signals && markers.slowdowns === clean.slowdowns,
+    `a faulty station leaves all 45 signals and every slowdown on the page (${markers.signals} signal markers of ${clean.signals})`);
+  check(await page.$$eval('#stations li', (l) => l.length) === 15, 'and the 15 other stations');
+  const label = 'train line 30 left out: error 8';
+  check(await page.$eval('#left-out-panel', (e) => !e.hidden && e.textContent.includes('train line 30 left out: error 8')),
+    'the list beside the diagnostics names the left-out line');
+  await page.evaluate(() => window.preview.setView(26220 - 1500, 26220 + 1500));
+  await page.waitForFunction((l) => window.preview.bands.some((b) => b.label === l && b.x1 - b.x0 > 10), {}, label);
+  const band = (await page.evaluate(() => window.preview.bands)).find((b) => b.label === label);
+  const inside = await redShare(page, band);
+  const beside = await redShare(page, {...band, x0: band.x0 - 200, x1: band.x1 - 200});
+  check(inside > 0.15 && beside < 0.05,
+    `the hatched band of "${label}" lies at 26220 m (red in ${(inside * 100).toFixed(0)} % of it, ` +
+    `${(beside * 100).toFixed(0)} % beside it)`);
+  await page.click('#left-out li');
+  await page.waitForFunction(() => !document.getElementById('source-panel').hidden &&
+    document.querySelector('#source-lines .current').textContent.includes('VAIANO'));
+  check(true, 'clicking the left-out line shows it in the source panel');
+  fs.mkdirSync(outDir, {recursive: true});
+  await page.screenshot({path: path.join(outDir, 'preview_left_out.png')});
+  check(true, `screenshot left in ${path.join(outDir, 'preview_left_out.png')}`);
+
+  // A line length that cannot be read: the last picture stays, dimmed, with the reason.
+  const drawn = await page.evaluate(() => window.preview.build);
+  saveInPlace(lineFile, line.replace('lunghezza percorso,    97000', 'lunghezza percorso,    97OOO'));
+  await page.waitForFunction((b) => window.preview.build > b && document.body.classList.contains('kept-picture'), {}, drawn)
+    .catch(() => fail('the page did not keep the last picture of an unreadable line length'));
+  const kept = await page.$eval('#kept-label', (e) => (e.hidden ? '' : e.textContent));
+  check(kept.startsWith(`Last good picture, build ${drawn} `) && kept.includes('error 25'),
+    `an unreadable line length keeps the picture of build ${drawn}, labelled: ${kept}`);
+  const opacity = await page.$eval('#profiles', (e) => Number(getComputedStyle(e).opacity));
+  check(opacity < 1 && (await page.evaluate(() => window.preview.markers())).signals === clean.signals,
+    `the kept picture is dimmed (opacity ${opacity}) and still shows every signal`);
+  await page.screenshot({path: path.join(outDir, 'preview_kept.png')});
+  check(true, `screenshot left in ${path.join(outDir, 'preview_kept.png')}`);
+
+  // A description gone altogether: the same picture, the reason names the file.
+  before = await page.evaluate(() => window.preview.build);
+  fs.renameSync(trainFile, trainFile + '.away');
+  await page.waitForFunction((b) => window.preview.build > b, {}, before);
+  const gone = await page.$eval('#kept-label', (e) => (e.hidden ? '' : e.textContent));
+  check(gone.startsWith(`Last good picture, build ${drawn} `) && gone.includes('Firenze_Bologna_1536-.txt'),
+    `a train file that cannot be read keeps it too: ${gone}`);
+
+  // Mended: a picture of its own, not dimmed.
+  before = await page.evaluate(() => window.preview.build);
+  fs.renameSync(trainFile + '.away', trainFile);
+  saveInPlace(lineFile, line);
+  await page.waitForFunction((b) => window.preview.build > b && !document.body.classList.contains('kept-picture') &&
+    document.getElementById('kept-label').hidden, {}, before)
+    .catch(() => fail('the page stayed dimmed after the descriptions were mended'));
+  check(true, 'once mended the page draws its own picture again');
+  check(page.problems.length === 0, 'no errors in the page of the broken scenario: ' + page.problems.join('; '));
+  await stopPreview(server);
+  await page.close();
+}
+
 // ---- the profile in the author's terms ----------------------------------------
 
 /// The colour of the canvas pixel under page point p, as "#rrggbb".
@@ -483,6 +578,7 @@ try {
   const browser = await launch();
   const figures = {};
   await embeddedScenario(browser, figures);
+  await brokenScenario(browser);
   await authorsProfile(browser);
   await largestScenario(browser, figures);
   const report = [

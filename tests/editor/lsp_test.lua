@@ -247,6 +247,37 @@ local function main()
   end)
   note('an unsaved buffer (' .. scratch_uri .. '): error 1 on line 2')
 
+  -- The train file closed, a board of the line file moved onto the cell of the
+  -- signal at 2250 m: the train file's error 16 shows on the edited line too.
+  vim.api.nvim_buf_delete(train_buf, { force = true })
+  local board
+  for i, text in ipairs(vim.api.nvim_buf_get_lines(line_buf, 0, -1, false)) do
+    if text:find('indicatori_vmax,  3300,', 1, true) == 1 then board = i - 1 end
+  end
+  if not board then fail('no board at 3300 m in the line description') end
+  vim.api.nvim_buf_set_text(line_buf, board, 18, board, 22, { '2250' })
+  local echoed
+  wait_for('error 16 on the board line ' .. (board + 1), function()
+    for _, d in ipairs(errors_of(line_uri)) do
+      if tostring(d.code) == '16' and d.range.start.line == board then
+        echoed = d
+        return true
+      end
+    end
+    return false
+  end)
+  local seen = vim.diagnostic.get(line_buf, { lnum = board, severity = vim.diagnostic.severity.ERROR })
+  if #seen ~= 1 or not seen[1].message:find('takes cell 46', 1, true) then
+    fail('the editor does not show the train file\'s fault on the board line')
+  end
+  local related = (echoed.relatedInformation or {})[1]
+  if not related or related.location.uri ~= train_uri or related.location.range.start.line ~= 43 then
+    fail('the echoed error does not point at the signal, train file line 44')
+  end
+  note(string.format('train file closed; board moved to 2250 m on line %d: %s\n  related: %s line %d: %s', board + 1,
+    seen[1].message:match('^[^\n]*'), related.location.uri:match('[^/]*$'), related.location.range.start.line + 1,
+    related.message))
+
   vim.lsp.stop_client(client_id)
   wait_for('the server to stop', function() return vim.lsp.get_client_by_id(client_id) == nil end)
 end

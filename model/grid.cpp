@@ -50,6 +50,9 @@ GridHalf::GridHalf(std::initializer_list<GridValue> values) {
 }
 
 const GridHalf::Run& GridHalf::run_of(std::size_t i) const {
+  // A route plan is two whole values, then its points: most values lie in
+  // the last run, found without a search.
+  if (i >= runs_.back().first) return runs_.back();
   // The first run starts at value 0, so the run before the first that starts
   // after i always exists.
   const auto after =

@@ -15,6 +15,7 @@
 #include "model/scenario_identity.h"
 #include "platform/exit_status.h"
 #include "platform/folder_lock.h"
+#include "platform/large_memory.h"
 #include "platform/program_arguments.h"
 #include "platform/standard_output.h"
 #include "platform/temporaries.h"
@@ -27,6 +28,7 @@ namespace sb {
 int run_program(int argc, char** argv) {
   StandardOutput out;
   remove_temporaries_on_signals();
+  use_large_memory_by_default();
   // UTF-8 from here on, on every system.
   std::vector<std::string> arguments = program_arguments(argc, argv);
   std::vector<char*> pointers;

@@ -12,6 +12,7 @@
 
 #include "driver/check_scenario.h"
 #include "driver/compile_scenario.h"
+#include "driver/shared_output_folder.h"
 #include "model/scenario_name.h"
 #include "platform/exit_status.h"
 #include "platform/folder.h"
@@ -21,40 +22,6 @@ namespace sb {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// Hands every write to `inner` one at a time: the threads of a run share it.
-class TakingTurns : public Folder {
- public:
-  explicit TakingTurns(Folder& inner) : inner_(inner) {}
-  bool exists(const std::string& name) const override {
-    const std::lock_guard<std::mutex> turn(mutex_);
-    return inner_.exists(name);
-  }
-  std::optional<std::string> read(const std::string& name) const override {
-    const std::lock_guard<std::mutex> turn(mutex_);
-    return inner_.read(name);
-  }
-  void remove(const std::string& name) override {
-    const std::lock_guard<std::mutex> turn(mutex_);
-    inner_.remove(name);
-  }
-  void replace(const std::string& name, std::string_view bytes) override {
-    const std::lock_guard<std::mutex> turn(mutex_);
-    inner_.replace(name, bytes);
-  }
-  void replace_from(const std::string& name, const ByteSource& source) override {
-    const std::lock_guard<std::mutex> turn(mutex_);
-    inner_.replace_from(name, source);
-  }
-  void replace_all(const std::vector<FileWrite>& files) override {
-    const std::lock_guard<std::mutex> turn(mutex_);
-    inner_.replace_all(files);
-  }
-
- private:
-  Folder& inner_;
-  mutable std::mutex mutex_;
-};
 
 /// Runs work(0) to work(count - 1) on up to `threads` threads.
 void run_parallel(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work) {
@@ -192,7 +159,7 @@ std::vector<ScenarioReport> compile_folder(const std::vector<FolderScenario>& sc
   // image beside our profiles and tracks. Our own threads write in turn.
   DiskFolder out(out_dir);
   out.lock(waiting);
-  TakingTurns turns(out);
+  SharedOutputFolder turns(out);
   std::vector<ScenarioReport> reports(scenarios.size());
   run_parallel(scenarios.size(), threads,
                [&](std::size_t i) { reports[i] = compile_one(scenarios[i], out_dir, turns, write_faulty); });

@@ -1,6 +1,9 @@
 #include "format/scenario_files.h"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "model/scenario_identity.h"
@@ -83,18 +86,28 @@ DecodedFile load_scenario_file(const std::string& path, FileKind kind) {
 }
 
 void check_route_coordinates(const Grid& grid, const std::string& file_name) {
-  std::size_t offset = 0;
+  std::size_t offset = 0;  // of the half in the file
   for (const auto& [half, axis] : {std::pair{&grid.x, 'x'}, std::pair{&grid.y, 'y'}}) {
-    for (std::size_t i = 0; i < half->size(); ++i) {
-      const GridValue v = (*half)[i];
-      if (v.kind == ValueKind::kReal && !is_route_coordinate(v.value)) {
-        throw DecodeError(file_name, offset + 2,
-                          "a coordinate within " + std::to_string(static_cast<long long>(kFarthestCoordinate)) +
-                              " m of the start (" + axis + " of point " + std::to_string(i) + ")",
-                          real_text(v.value));
+    // Read in order from the bytes the half is held as: a value looked up by
+    // its index costs a search, two million times over on the largest line.
+    const std::string_view bytes = half->stored_bytes();
+    std::size_t point = 0;
+    for (std::size_t at = 0; at < bytes.size(); ++point) {
+      const auto kind = static_cast<ValueKind>(bytes[at]);
+      if (kind == ValueKind::kReal) {
+        std::uint64_t bits = 0;
+        for (int k = 0; k < 8; ++k) bits |= std::uint64_t{static_cast<unsigned char>(bytes[at + 2 + k])} << (8 * k);
+        const auto v = std::bit_cast<double>(bits);
+        if (!is_route_coordinate(v)) {
+          throw DecodeError(file_name, offset + at + 2,
+                            "a coordinate within " + std::to_string(static_cast<long long>(kFarthestCoordinate)) +
+                                " m of the start (" + axis + " of point " + std::to_string(point) + ")",
+                            real_text(v));
+        }
       }
-      offset += stored_size(v.kind);
+      at += stored_size(kind);
     }
+    offset += half->byte_size();
   }
 }
 

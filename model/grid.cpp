@@ -50,6 +50,9 @@ GridHalf::GridHalf(std::initializer_list<GridValue> values) {
 }
 
 const GridHalf::Run& GridHalf::run_of(std::size_t i) const {
+  // A route plan is two whole values, then its points: most values lie in
+  // the last run, found without a search.
+  if (i >= runs_.back().first) return runs_.back();
   // The first run starts at value 0, so the run before the first that starts
   // after i always exists.
   const auto after =
@@ -81,7 +84,7 @@ void GridHalf::set_elsewhere(std::size_t i, GridValue v) {
       if (runs_.empty() || runs_.back().kind != ValueKind::kEmpty) {
         runs_.push_back({stored_, bytes_.size(), ValueKind::kEmpty});
       }
-      bytes_.append(2 * (i - stored_), '\0');
+      bytes_.append_zeros(2 * (i - stored_));
       stored_ = i;
     }
     append(v);
@@ -117,7 +120,7 @@ void GridHalf::assign(std::size_t n, GridValue v) {
 void GridHalf::resize(std::size_t n) {
   if (n < stored_) {
     const Run& r = run_of(n);
-    bytes_.resize(r.offset + (n - r.first) * sb::stored_size(r.kind));
+    bytes_.shrink_to(r.offset + (n - r.first) * sb::stored_size(r.kind));
     while (!runs_.empty() && runs_.back().first >= n) runs_.pop_back();
     stored_ = n;
   }
@@ -126,8 +129,8 @@ void GridHalf::resize(std::size_t n) {
 
 bool GridHalf::operator==(const GridHalf& other) const {
   if (size_ != other.size_) return false;
-  const std::string_view a = bytes_;
-  const std::string_view b = other.bytes_;
+  const std::string_view a = bytes_.view();
+  const std::string_view b = other.bytes_.view();
   const std::size_t common = std::min(a.size(), b.size());
   if (a.substr(0, common) != b.substr(0, common)) return false;
   // Both hold whole values up to `common`, so the longer one's rest is values

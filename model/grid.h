@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/byte_room.h"
+
 namespace sb {
 
 /// Kind tag of a grid value, as written in the line image file.
@@ -85,7 +87,7 @@ class GridHalf {
 
   /// The bytes of the values up to the last one set; every value after them
   /// is empty (two zero bytes).
-  std::string_view stored_bytes() const { return bytes_; }
+  std::string_view stored_bytes() const { return bytes_.view(); }
   /// Number of values after stored_bytes(), all empty.
   std::size_t trailing_empty() const { return size_ - stored_; }
   /// Bytes the whole half takes in the file.
@@ -106,31 +108,33 @@ class GridHalf {
   };
   const Run& run_of(std::size_t i) const;
   void append_to_run(GridValue v) {
-    char out[sb::stored_size(ValueKind::kReal)];
-    bytes_.append(out, encode(out, v));
+    // Written straight into the room the bytes are kept in, at full width.
+    bytes_.grow(encode(bytes_.room_for(sb::stored_size(ValueKind::kReal)), v));
     ++stored_;
   }
-  /// The tag and value of v, little-endian; returns the bytes written.
+  /// The tag and value of v, little-endian; returns the bytes written. Each
+  /// kind writes a fixed width, which the compiler turns into one store.
   static std::size_t encode(char* out, GridValue v) {
-    std::uint64_t bits = 0;
-    std::size_t size = 2;
-    if (v.kind == ValueKind::kWhole) {
-      bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(v.value));
-      size = 4;
-    } else if (v.kind == ValueKind::kReal) {
-      bits = std::bit_cast<std::uint64_t>(v.value);
-      size = 10;
-    }
     out[0] = static_cast<char>(v.kind);
     out[1] = 0;
-    for (std::size_t k = 0; k + 2 < size; ++k) out[2 + k] = static_cast<char>((bits >> (8 * k)) & 0xFF);
-    return size;
+    if (v.kind == ValueKind::kReal) {
+      const auto bits = std::bit_cast<std::uint64_t>(v.value);
+      for (int k = 0; k < 8; ++k) out[2 + k] = static_cast<char>((bits >> (8 * k)) & 0xFF);
+      return 10;
+    }
+    if (v.kind == ValueKind::kWhole) {
+      const auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(v.value));
+      out[2] = static_cast<char>(bits & 0xFF);
+      out[3] = static_cast<char>(bits >> 8);
+      return 4;
+    }
+    return 2;
   }
   void set_elsewhere(std::size_t i, GridValue v);
   void append(GridValue v);
   void rebuild_with(std::size_t i, GridValue v);
 
-  std::string bytes_;
+  ByteRoom bytes_;
   std::vector<Run> runs_;
   std::size_t stored_ = 0;  ///< values held in bytes_
   std::size_t size_ = 0;

@@ -1,0 +1,93 @@
+// The output folder the threads of a folder run share: a file whose bytes
+// this run already put in place is not written again, anything else is, and
+// each set still arrives whole.
+
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/shared_output_folder.h"
+#include "platform/folder.h"
+
+namespace sb {
+namespace {
+
+/// A folder in memory that counts the times each file is written.
+class CountingFolder : public MemoryFolder {
+ public:
+  std::map<std::string, int> writes;
+  void replace_all(const std::vector<FileWrite>& files) override {
+    for (const FileWrite& f : files) ++writes[f.name];
+    MemoryFolder::replace_all(files);
+  }
+};
+
+std::vector<FileWrite> set_of(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::vector<FileWrite> set;
+  for (const auto& [name, bytes] : files) {
+    set.push_back({name, [bytes = bytes](const ByteSink& sink) {
+                     sink(std::string_view(bytes).substr(0, bytes.size() / 2));
+                     sink(std::string_view(bytes).substr(bytes.size() / 2));
+                   }});
+  }
+  return set;
+}
+
+TEST(SharedOutputFolder, TheLineImageOfManyTrainsIsWrittenOnceTheirOwnFilesEach) {
+  CountingFolder disk;
+  SharedOutputFolder shared(disk);
+  const std::string image(100000, 'L');
+  for (int train = 1; train <= 20; ++train) {
+    const std::string n = std::to_string(train);
+    shared.replace_all(set_of({{"A_linea.dat", image}, {"A_" + n + ".sim", "profile " + n}, {"A_" + n + ".dat", n}}));
+  }
+  EXPECT_EQ(disk.writes["A_linea.dat"], 1);
+  for (int train = 1; train <= 20; ++train) {
+    const std::string n = std::to_string(train);
+    EXPECT_EQ(disk.writes["A_" + n + ".sim"], 1) << n;
+    EXPECT_EQ(disk.read("A_" + n + ".sim"), "profile " + n);
+  }
+  EXPECT_EQ(disk.read("A_linea.dat"), image);
+}
+
+TEST(SharedOutputFolder, ChangedTakenAwayOrForgottenFilesAreWrittenAgain) {
+  CountingFolder disk;
+  SharedOutputFolder shared(disk);
+  shared.replace_all(set_of({{"A_linea.dat", "one"}}));
+  shared.replace_all(set_of({{"A_linea.dat", "two"}}));  // other bytes
+  EXPECT_EQ(disk.read("A_linea.dat"), "two");
+  disk.remove("A_linea.dat");  // taken away meanwhile
+  shared.replace_all(set_of({{"A_linea.dat", "two"}}));
+  EXPECT_EQ(disk.read("A_linea.dat"), "two");
+  EXPECT_EQ(disk.writes["A_linea.dat"], 3);
+  // Many other files later, the first one is no longer remembered: written
+  // again, never skipped on a guess.
+  for (int i = 0; i < 10; ++i) shared.replace_all(set_of({{"B_" + std::to_string(i) + ".dat", "x"}}));
+  shared.replace_all(set_of({{"A_linea.dat", "two"}}));
+  EXPECT_EQ(disk.writes["A_linea.dat"], 4);
+}
+
+TEST(SharedOutputFolder, ThreadsWritingTheSameLineLeaveEveryFileComplete) {
+  CountingFolder disk;
+  SharedOutputFolder shared(disk);
+  const std::string image(50000, 'L');
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 25; ++k) {
+        const std::string n = std::to_string(t * 100 + k);
+        shared.replace_all(set_of({{"A_linea.dat", image}, {"A_" + n + ".dat", n}}));
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(disk.writes["A_linea.dat"], 1);
+  EXPECT_EQ(disk.read("A_linea.dat"), image);
+  EXPECT_EQ(disk.files().size(), 101u);
+}
+
+}  // namespace
+}  // namespace sb

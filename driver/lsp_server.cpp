@@ -24,7 +24,7 @@ namespace sb {
 namespace {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
+using LspJson = nlohmann::json;
 using TimePoint = LanguageServerOptions::Clock::time_point;
 
 // JSON-RPC and language-server error codes.
@@ -58,9 +58,9 @@ struct Document {
 
 /// A request that waits for the check of the text it is about.
 struct ParkedRequest {
-  Json id;
+  LspJson id;
   std::string uri;
-  Json params;
+  LspJson params;
 };
 
 /// A check on its way: the texts it read, so that a change can stop it and
@@ -87,46 +87,46 @@ struct CheckJob {
   std::shared_ptr<CheckTicket> ticket;
 };
 
-std::string dump(const Json& message) { return message.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string dump(const LspJson& message) { return message.dump(-1, ' ', false, LspJson::error_handler_t::replace); }
 
-Json error_response(const Json& id, int code, const std::string& message) {
+LspJson error_response(const LspJson& id, int code, const std::string& message) {
   return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
 }
 
-const Json& member(const Json& object, const char* key) {
+const LspJson& member(const LspJson& object, const char* key) {
   if (!object.is_object() || !object.contains(key))
     throw RequestFault{kInvalidParams, std::string("missing '") + key + "'"};
   return object.at(key);
 }
 
-std::string string_member(const Json& object, const char* key) {
-  const Json& value = member(object, key);
+std::string string_member(const LspJson& object, const char* key) {
+  const LspJson& value = member(object, key);
   if (!value.is_string()) throw RequestFault{kInvalidParams, std::string("'") + key + "' is not a string"};
   return value.get<std::string>();
 }
 
-int int_member(const Json& object, const char* key) {
-  const Json& value = member(object, key);
+int int_member(const LspJson& object, const char* key) {
+  const LspJson& value = member(object, key);
   if (!value.is_number_integer() || value.get<std::int64_t>() < 0 || value.get<std::int64_t>() > 1 << 30) {
     throw RequestFault{kInvalidParams, std::string("'") + key + "' is not a line or column number"};
   }
   return value.get<int>();
 }
 
-EditorPosition editor_position(const Json& position) {
+EditorPosition editor_position(const LspJson& position) {
   return {int_member(position, "line"), int_member(position, "character")};
 }
 
-Json position_json(int line, int character) { return {{"line", line}, {"character", character}}; }
+LspJson position_json(int line, int character) { return {{"line", line}, {"character", character}}; }
 
-Json range_json(int line, int start, int end) {
+LspJson range_json(int line, int start, int end) {
   return {{"start", position_json(line, start)}, {"end", position_json(line, std::max(start, end))}};
 }
 
-Json capabilities() {
+LspJson capabilities() {
   return {{"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
           {"hoverProvider", true},
-          {"completionProvider", {{"triggerCharacters", Json::array()}, {"resolveProvider", false}}},
+          {"completionProvider", {{"triggerCharacters", LspJson::array()}, {"resolveProvider", false}}},
           {"documentSymbolProvider", true}};
 }
 
@@ -161,10 +161,10 @@ struct LanguageServer::State {
   std::vector<ParkedRequest> parked;
   CheckWorker worker;  ///< last: destroyed first, while its jobs can still land
 
-  void reply(const Json& id, Json result) {
+  void reply(const LspJson& id, LspJson result) {
     send(dump({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}));
   }
-  void notify(const char* method, Json params) {
+  void notify(const char* method, LspJson params) {
     send(dump({{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}}));
   }
 
@@ -182,7 +182,7 @@ struct LanguageServer::State {
     return uri_of_path(path);
   }
 
-  Json lsp_diagnostic(const Diagnostic& d, const DescriptionAnalysis& a) const {
+  LspJson lsp_diagnostic(const Diagnostic& d, const DescriptionAnalysis& a) const {
     const DescriptionFile file = a.file_named(d.file);
     const std::string_view line_text = line_of(a.bytes(file), d.line.value_or(1));
     const bool utf8 = a.utf8(file);
@@ -193,7 +193,7 @@ struct LanguageServer::State {
     const int end = d.end_column ? editor_column(line_text, *d.end_column, utf8)
                                  : editor_column(line_text, static_cast<int>(line_text.size()) + 1, utf8);
     std::string message = shown(d.message);
-    Json related = Json::array();
+    LspJson related = LspJson::array();
     for (const DiagnosticNote& note : d.notes) {
       if (note.verbose) continue;  // how the check got here, not what the fault is
       const DescriptionFile noted = a.file_named(note.file);
@@ -205,7 +205,7 @@ struct LanguageServer::State {
       }
     }
     if (!d.help.empty()) message += "\nhelp: " + d.help;
-    Json result = {{"range", range_json(line, start, end)},
+    LspJson result = {{"range", range_json(line, start, end)},
                    {"severity", d.severity == Severity::kError ? 1 : 2},
                    {"code", d.code},
                    {"source", "scenario_builder"},
@@ -333,7 +333,7 @@ struct LanguageServer::State {
       const Document& document = documents.at(at);
       analyses[at] = analysis;
       const DescriptionFile file = analysis->file_named(document.path.string());
-      Json diagnostics = Json::array();
+      LspJson diagnostics = LspJson::array();
       for (const Diagnostic& d : analysis->check.report.diagnostics) {
         const DescriptionFile of = analysis->file_named(d.file);
         // A fault of no file (or of a stand-in) lies on the file that was changed last.
@@ -388,11 +388,11 @@ struct LanguageServer::State {
     document.generation = ++generations;
   }
 
-  void open(const Json& params) {
-    const Json& item = member(params, "textDocument");
+  void open(const LspJson& params) {
+    const LspJson& item = member(params, "textDocument");
     const std::string uri = string_member(item, "uri");
     std::string text = string_member(item, "text");
-    const Json& version = member(item, "version");
+    const LspJson& version = member(item, "version");
     const std::optional<fs::path> path = path_of_uri(uri);
     cancel_checks_of(uri);
     Document& document = documents[uri];
@@ -412,18 +412,18 @@ struct LanguageServer::State {
     std::string text;
   };
 
-  void change(const Json& params) {
-    const Json& item = member(params, "textDocument");
+  void change(const LspJson& params) {
+    const LspJson& item = member(params, "textDocument");
     const auto found = documents.find(string_member(item, "uri"));
     if (found == documents.end()) return;
-    const Json& changes = member(params, "contentChanges");
+    const LspJson& changes = member(params, "contentChanges");
     if (!changes.is_array()) throw RequestFault{kInvalidParams, "'contentChanges' is not an array"};
     // Every change is read before any applies: a bad one leaves the text as it was.
     std::vector<ContentChange> edits;
-    for (const Json& c : changes) {
+    for (const LspJson& c : changes) {
       ContentChange edit{std::nullopt, string_member(c, "text")};
       if (c.contains("range")) {
-        const Json& range = c["range"];
+        const LspJson& range = c["range"];
         edit.range = {editor_position(member(range, "start")), editor_position(member(range, "end"))};
       }
       edits.push_back(std::move(edit));
@@ -447,12 +447,12 @@ struct LanguageServer::State {
     pending[found->first] = options.now() + options.debounce;
   }
 
-  void save(const Json& params) {
+  void save(const LspJson& params) {
     const std::string uri = string_member(member(params, "textDocument"), "uri");
     if (documents.count(uri) != 0) pending[uri] = options.now();
   }
 
-  void close(const Json& params) {
+  void close(const LspJson& params) {
     const std::string uri = string_member(member(params, "textDocument"), "uri");
     const auto found = documents.find(uri);
     if (found == documents.end()) return;
@@ -461,7 +461,7 @@ struct LanguageServer::State {
     documents.erase(found);
     pending.erase(uri);
     analyses.erase(uri);
-    notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", Json::array()}});
+    notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", LspJson::array()}});
     answer_parked();
     if (!closed.on_disk) return;
     // The partner now reads this file from disk, as saved.
@@ -471,7 +471,7 @@ struct LanguageServer::State {
   }
 
   /// The position of a request: its line (1-based) and editor column.
-  static std::pair<int, int> position_of(const Json& params) {
+  static std::pair<int, int> position_of(const LspJson& params) {
     const EditorPosition position = editor_position(member(params, "position"));
     return {position.line + 1, position.character};
   }
@@ -482,17 +482,17 @@ struct LanguageServer::State {
   }
 
   /// A hover needs the build of the text as it is now: it waits for its check.
-  std::optional<Json> hover(const Json& id, const Json& params) {
+  std::optional<LspJson> hover(const LspJson& id, const LspJson& params) {
     position_of(params);  // a request without a position is refused at once
     const std::string uri = string_member(member(params, "textDocument"), "uri");
-    if (documents.count(uri) == 0) return Json(nullptr);
+    if (documents.count(uri) == 0) return LspJson(nullptr);
     if (current(uri)) return hover_now(params);
     parked.push_back({id, uri, params});
     if (!covered(uri)) pending[uri] = options.now();
     return std::nullopt;
   }
 
-  Json hover_now(const Json& params) const {
+  LspJson hover_now(const LspJson& params) const {
     const auto [line, character] = position_of(params);
     const std::string uri = string_member(member(params, "textDocument"), "uri");
     const Document& document = documents.at(uri);
@@ -508,13 +508,13 @@ struct LanguageServer::State {
                                  editor_column(shown, answer->end_column, text.utf8))}};
   }
 
-  Json completion(const Json& params) {
+  LspJson completion(const LspJson& params) {
     const auto [line, character] = position_of(params);
     const auto found = documents.find(string_member(member(params, "textDocument"), "uri"));
-    if (found == documents.end()) return Json::array();
+    if (found == documents.end()) return LspJson::array();
     const Document& document = found->second;
     const int column = column_in(document, line, character);
-    Json items = Json::array();
+    LspJson items = LspJson::array();
     for (const KeywordCompletion& item : completions_at(document.text->bytes, document.role, line, column)) {
       items.push_back({{"label", item.label},
                        {"kind", 14},  // keyword
@@ -526,26 +526,26 @@ struct LanguageServer::State {
     return {{"isIncomplete", false}, {"items", std::move(items)}};
   }
 
-  Json symbols(const Json& params) {
+  LspJson symbols(const LspJson& params) {
     const auto found = documents.find(string_member(member(params, "textDocument"), "uri"));
-    if (found == documents.end()) return Json::array();
+    if (found == documents.end()) return LspJson::array();
     const DescriptionBytes& text = *found->second.text;
     const std::vector<OutlineEntry> outline = outline_of(text.bytes, found->second.role, text.utf8);
     const std::vector<std::string_view> lines = lines_of(text.bytes);
-    Json result = Json::array();
+    LspJson result = LspJson::array();
     for (const OutlineEntry& section : outline) {
       const auto symbol = [&](const OutlineEntry& e) {
         const std::size_t index = static_cast<std::size_t>(e.line - 1);
         const std::string_view line = index < lines.size() ? lines[index] : std::string_view();
         const int end = editor_column(line, static_cast<int>(line.size()) + 1, text.utf8);
-        return Json{{"name", e.name.empty() ? std::string("?") : e.name},
+        return LspJson{{"name", e.name.empty() ? std::string("?") : e.name},
                     {"detail", e.detail},
                     {"kind", static_cast<int>(e.kind)},
                     {"range", range_json(e.line - 1, 0, end)},
                     {"selectionRange", range_json(e.line - 1, 0, end)}};
       };
-      Json entry = symbol(section);
-      Json children = Json::array();
+      LspJson entry = symbol(section);
+      LspJson children = LspJson::array();
       for (const OutlineEntry& child : section.children) children.push_back(symbol(child));
       if (!children.empty()) {
         entry["children"] = std::move(children);
@@ -557,8 +557,8 @@ struct LanguageServer::State {
     return result;
   }
 
-  void cancel_request(const Json& params) {
-    const Json& id = member(params, "id");
+  void cancel_request(const LspJson& params) {
+    const LspJson& id = member(params, "id");
     const auto found = std::find_if(parked.begin(), parked.end(), [&](const ParkedRequest& r) { return r.id == id; });
     if (found == parked.end()) return;
     send(dump(error_response(found->id, kRequestCancelled, "cancelled")));
@@ -567,25 +567,25 @@ struct LanguageServer::State {
 
   /// Handles a request (it has an id) or a notification; throws RequestFault.
   /// Nothing: the answer comes later.
-  std::optional<Json> dispatch(const std::string& method, const Json& id, const Json& params, bool request) {
+  std::optional<LspJson> dispatch(const std::string& method, const LspJson& id, const LspJson& params, bool request) {
     if (method == "initialize") {
       initialized = true;
-      return Json{{"capabilities", capabilities()},
+      return LspJson{{"capabilities", capabilities()},
                   {"serverInfo", {{"name", "scenario_builder"}, {"version", options.version}}}};
     }
     if (method == "exit") {
       exited = true;
-      return Json(nullptr);
+      return LspJson(nullptr);
     }
     if (!initialized) throw RequestFault{kServerNotInitialized, "the server is not initialized"};
     if (method == "shutdown") {
       shut_down = true;
       for (const ParkedRequest& waiting : parked) reply(waiting.id, nullptr);
       parked.clear();
-      return Json(nullptr);
+      return LspJson(nullptr);
     }
     if (shut_down && request) throw RequestFault{kInvalidRequest, "the server is shut down"};
-    if (method == "initialized") return Json(nullptr);
+    if (method == "initialized") return LspJson(nullptr);
     if (method == "textDocument/didOpen")
       open(params);
     else if (method == "textDocument/didChange")
@@ -597,44 +597,44 @@ struct LanguageServer::State {
     else if (method == "$/cancelRequest")
       cancel_request(params);
     else if (method == "textDocument/hover")
-      return request ? hover(id, params) : Json(nullptr);
+      return request ? hover(id, params) : LspJson(nullptr);
     else if (method == "textDocument/completion")
       return completion(params);
     else if (method == "textDocument/documentSymbol")
       return symbols(params);
     else if (request)
       throw RequestFault{kMethodNotFound, "unknown method '" + method + "'"};
-    return Json(nullptr);
+    return LspJson(nullptr);
   }
 
   void handle(std::string_view body) {
-    Json message;
+    LspJson message;
     try {
-      message = Json::parse(body);
-    } catch (const Json::exception& error) {
+      message = LspJson::parse(body);
+    } catch (const LspJson::exception& error) {
       send(dump(error_response(nullptr, kParseError, std::string("not JSON: ") + error.what())));
       return;
     }
     const bool has_id = message.is_object() && message.contains("id");
-    const Json id = has_id ? message["id"] : Json(nullptr);
+    const LspJson id = has_id ? message["id"] : LspJson(nullptr);
     if (!message.is_object() || !message.contains("method") || !message["method"].is_string() ||
         (has_id && !id.is_string() && !id.is_number_integer())) {
       // A response from the client (to a request it was never sent) is passed over.
       if (message.is_object() && has_id && (message.contains("result") || message.contains("error"))) return;
-      send(dump(error_response(has_id && (id.is_string() || id.is_number_integer()) ? id : Json(nullptr),
+      send(dump(error_response(has_id && (id.is_string() || id.is_number_integer()) ? id : LspJson(nullptr),
                                kInvalidRequest, "not a JSON-RPC request or notification")));
       return;
     }
     const std::string method = message["method"].get<std::string>();
-    static const Json kNoParams = Json::object();
+    static const LspJson kNoParams = LspJson::object();
     // By reference: the params of a didOpen may hold a description of many megabytes.
-    const Json& params = message.contains("params") ? message["params"] : kNoParams;
+    const LspJson& params = message.contains("params") ? message["params"] : kNoParams;
     try {
-      std::optional<Json> result = dispatch(method, id, params, has_id);
+      std::optional<LspJson> result = dispatch(method, id, params, has_id);
       if (has_id && result) reply(id, std::move(*result));
     } catch (const RequestFault& fault) {
       if (has_id) send(dump(error_response(id, fault.code, fault.message)));
-    } catch (const Json::exception& error) {
+    } catch (const LspJson::exception& error) {
       if (has_id) send(dump(error_response(id, kInvalidParams, error.what())));
     } catch (const std::exception& error) {
       if (has_id) send(dump(error_response(id, kInternalError, error.what())));

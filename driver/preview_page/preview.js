@@ -4,7 +4,6 @@
 'use strict';
 
 (() => {
-  const CELL = 50;
   const MIN_SPAN = 200; // metres: a few cells at the closest zoom
   const LEFT = 112;
   const RIGHT = 24;
@@ -89,6 +88,7 @@
     const sStep = niceStep(Math.max(fastest, 50), 4);
     return {
       length: s.length_m,
+      cell: s.cell_length_m, // metres a cell covers, as the program states it
       cells: s.track.cells,
       lanes,
       byCell,
@@ -303,8 +303,8 @@
   }
 
   function visibleCells() {
-    const first = Math.max(0, Math.floor(page.view.from / CELL) - 1);
-    const last = Math.min(page.scene.elevation.length - 1, Math.ceil(page.view.to / CELL) + 1);
+    const first = Math.max(0, Math.floor(page.view.from / page.scene.cell) - 1);
+    const last = Math.min(page.scene.elevation.length - 1, Math.ceil(page.view.to / page.scene.cell) + 1);
     return [first, last];
   }
 
@@ -326,7 +326,7 @@
     drawBands(ctx, l, band.top, band.height, 0, 'rgba(0,0,0,0.07)');
     const [first, last] = visibleCells();
     const points = [];
-    for (let i = first; i <= last; i++) points.push({x: xOf(l, i * CELL), y: yOf(band, scale, s.elevation[i]), i});
+    for (let i = first; i <= last; i++) points.push({x: xOf(l, i * page.scene.cell), y: yOf(band, scale, s.elevation[i]), i});
     const line = columns(points, l);
     if (line.length) {
       ctx.beginPath();
@@ -366,8 +366,8 @@
     ctx.strokeStyle = ctx.fillStyle = '#d95f02';
     let labelFree = -Infinity;
     for (const sd of s.slowdowns) {
-      const from = xOf(l, sd.start_cell * CELL);
-      const to = xOf(l, (sd.end_cell ?? sd.start_cell) * CELL);
+      const from = xOf(l, sd.start_cell * page.scene.cell);
+      const to = xOf(l, (sd.end_cell ?? sd.start_cell) * page.scene.cell);
       if (to < LEFT - 2 || from > LEFT + l.plotWidth) continue;
       const y = yOf(band, scale, sd.speed_kmh);
       ctx.beginPath(); ctx.moveTo(from, y); ctx.lineTo(Math.max(to, from + 2), y); ctx.stroke();
@@ -451,7 +451,7 @@
       if (x < LEFT || x > LEFT + l.plotWidth) continue;
       ctx.beginPath(); ctx.moveTo(x, l.axisY - 1); ctx.lineTo(x - 6, l.axisY - 11); ctx.lineTo(x + 6, l.axisY - 11); ctx.fill();
     }
-    if (page.selected !== null) cursorLine(ctx, l, page.selected * CELL, '#2166ac');
+    if (page.selected !== null) cursorLine(ctx, l, page.selected * page.scene.cell, '#2166ac');
     if (page.hover) cursorLine(ctx, l, page.hover.m, 'rgba(0,0,0,0.35)');
   }
 
@@ -586,7 +586,7 @@
     const s = page.scene;
     const from = (part) => { const r = runAt(s.provenance[part], cell); return r ? sourceHtml(r.source) : ''; };
     const gradient = profileValue('gradient', cell);
-    const m = cell * CELL;
+    const m = cell * page.scene.cell;
     let html = '<b>cell ' + cell + '</b> · ' + metres(m) + ' (' + km(m) + ')<br>' +
       'elevation ' + s.elevation[cell].toFixed(2) + ' m<br>' +
       'gradient ' + (gradient === null ? 'not set' : (gradient > 0 ? '+' : '') + gradient + ' ‰') + from('gradient') + '<br>' +
@@ -609,7 +609,7 @@
     }
     const m = mOf(l, x);
     const object = objectNear(l, x, y);
-    const cell = object ? object.index : Math.min(Math.max(Math.floor(m / CELL), 0), page.scene.cells - 1);
+    const cell = object ? object.index : Math.min(Math.max(Math.floor(m / page.scene.cell), 0), page.scene.cells - 1);
     page.hover = {m: object ? object.position_m : m, cell, object};
     tooltip.innerHTML = object ? objectHtml(object) : cellHtml(cell);
     tooltip.hidden = false;
@@ -693,7 +693,7 @@
     li.addEventListener('click', () => {
       if (d.position_m !== null && d.position_m !== undefined && page.scene && page.scene.length) {
         centreOn(d.position_m);
-        page.selected = Math.floor(d.position_m / CELL);
+        page.selected = Math.floor(d.position_m / page.scene.cell);
       }
       if (kind && d.line) showSource({file: kind, line: d.line}, d.severity + ' ' + d.code);
       requestRender();

@@ -30,8 +30,13 @@ const std::map<std::string, std::set<std::string>>& may_use() {
       {"decompiler", {"platform", "text", "model", "format", "compiler"}},
       {"views", {"platform", "text", "model", "format", "compiler", "decompiler"}},
       {"driver", {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "views"}},
-      {"cli",
+      {"preview",
        {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "views", "driver"}},
+      {"lsp",
+       {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "views", "driver"}},
+      {"cli",
+       {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "views", "driver",
+        "preview", "lsp"}},
   };
   return table;
 }

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/lsp_documents.h"
-#include "driver/lsp_session.h"
+#include "lsp/lsp_documents.h"
+#include "lsp/lsp_session.h"
 #include "platform/folder.h"
 #include "platform/input_file.h"
 #include "platform/program_arguments.h"

@@ -1,4 +1,4 @@
-#include "driver/lsp_worker.h"
+#include "lsp/lsp_worker.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "driver/preview_build.h"
+#include "preview/preview_build.h"
 
 #include <chrono>
 #include <cstdio>

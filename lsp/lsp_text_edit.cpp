@@ -1,4 +1,4 @@
-#include "driver/lsp_text_edit.h"
+#include "lsp/lsp_text_edit.h"
 
 #include <algorithm>
 #include <utility>

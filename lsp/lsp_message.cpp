@@ -1,4 +1,4 @@
-#include "driver/lsp_message.h"
+#include "lsp/lsp_message.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,11 +1,11 @@
-#include "driver/lsp_session.h"
+#include "lsp/lsp_session.h"
 
 #include <atomic>
 #include <chrono>
 #include <ostream>
 
-#include "driver/lsp_message.h"
-#include "driver/lsp_server.h"
+#include "lsp/lsp_message.h"
+#include "lsp/lsp_server.h"
 #include "platform/descriptor_input.h"
 
 namespace sb {

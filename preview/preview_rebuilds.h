@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/preview_build.h"
+#include "preview/preview_build.h"
 
 namespace sb {
 

@@ -1,4 +1,4 @@
-#include "driver/preview_rebuilds.h"
+#include "preview/preview_rebuilds.h"
 
 #include "platform/folder.h"
 

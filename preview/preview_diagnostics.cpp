@@ -1,4 +1,4 @@
-#include "driver/preview_diagnostics.h"
+#include "preview/preview_diagnostics.h"
 
 #include "views/diagnostic_json.h"
 

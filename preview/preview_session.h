@@ -5,7 +5,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "driver/preview_build.h"
+#include "preview/preview_build.h"
 
 namespace sb {
 

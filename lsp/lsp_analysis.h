@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "driver/check_scenario.h"
-#include "driver/lsp_documents.h"
+#include "lsp/lsp_documents.h"
 
 namespace sb {
 

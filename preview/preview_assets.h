@@ -1,6 +1,6 @@
 #pragma once
 // The preview page, its script and its style, built into the program from
-// the files of driver/preview_page: served without touching the disk.
+// the files of preview/preview_page: served without touching the disk.
 
 #include <string_view>
 #include <vector>

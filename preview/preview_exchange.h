@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/http_request_reader.h"
-#include "driver/preview_site.h"
+#include "preview/http_request_reader.h"
+#include "preview/preview_site.h"
 
 namespace sb {
 

@@ -26,8 +26,8 @@ foreach(name IN LISTS FILES)
   string(APPEND entries "      {\"${path}\", \"${type}\", std::string_view(kAsset${i}, ${size})},\n")
   math(EXPR i "${i} + 1")
 endforeach()
-file(WRITE "${OUT}.tmp" "// Made by driver/preview_page/embed.cmake from the files of the page; do not edit.
-#include \"driver/preview_assets.h\"
+file(WRITE "${OUT}.tmp" "// Made by preview/preview_page/embed.cmake from the files of the page; do not edit.
+#include \"preview/preview_assets.h\"
 
 namespace sb {
 namespace {

@@ -2,7 +2,7 @@
 // Windows build, until its server library is part of it).
 #include <ostream>
 
-#include "driver/preview_session.h"
+#include "preview/preview_session.h"
 #include "platform/exit_status.h"
 
 namespace sb {

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "driver/http_request_reader.h"
-#include "driver/preview_access.h"
-#include "driver/preview_build.h"
+#include "preview/http_request_reader.h"
+#include "preview/preview_access.h"
+#include "preview/preview_build.h"
 
 namespace sb {
 

@@ -1,4 +1,4 @@
-#include "driver/lsp_server.h"
+#include "lsp/lsp_server.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,10 +10,10 @@
 
 #include "driver/check_scenario.h"
 #include "driver/compile_scenario.h"
-#include "driver/lsp_analysis.h"
-#include "driver/lsp_documents.h"
-#include "driver/lsp_text_edit.h"
-#include "driver/lsp_worker.h"
+#include "lsp/lsp_analysis.h"
+#include "lsp/lsp_documents.h"
+#include "lsp/lsp_text_edit.h"
+#include "lsp/lsp_worker.h"
 #include "text/misread_utf8.h"
 #include "views/diagnostic.h"
 #include "views/editor_fields.h"

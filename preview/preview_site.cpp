@@ -1,7 +1,7 @@
-#include "driver/preview_site.h"
+#include "preview/preview_site.h"
 
-#include "driver/preview_assets.h"
-#include "driver/preview_token.h"
+#include "preview/preview_assets.h"
+#include "preview/preview_token.h"
 
 namespace sb {
 namespace {

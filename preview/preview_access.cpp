@@ -1,4 +1,4 @@
-#include "driver/preview_access.h"
+#include "preview/preview_access.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "driver/preview_exchange.h"
+#include "preview/preview_exchange.h"
 
 namespace sb {
 

@@ -1,11 +1,11 @@
-#include "driver/preview_session.h"
+#include "preview/preview_session.h"
 
 #include <memory>
 #include <ostream>
 
-#include "driver/preview_rebuilds.h"
-#include "driver/preview_server.h"
-#include "driver/preview_token.h"
+#include "preview/preview_rebuilds.h"
+#include "preview/preview_server.h"
+#include "preview/preview_token.h"
 #include "platform/exit_status.h"
 #include "platform/file_watcher.h"
 #include "platform/folder.h"

@@ -1,11 +1,11 @@
-#include "driver/lsp_documents.h"
+#include "lsp/lsp_documents.h"
 
 #include <algorithm>
 #include <cctype>
 #include <system_error>
 
 #include "driver/compile_scenario.h"
-#include "driver/lsp_text_edit.h"
+#include "lsp/lsp_text_edit.h"
 #include "platform/program_arguments.h"
 #include "text/windows1252.h"
 

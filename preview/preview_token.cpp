@@ -1,4 +1,4 @@
-#include "driver/preview_token.h"
+#include "preview/preview_token.h"
 
 #include <algorithm>
 #include <cstdint>

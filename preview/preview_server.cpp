@@ -1,4 +1,4 @@
-#include "driver/preview_server.h"
+#include "preview/preview_server.h"
 
 #include <array>
 #include <thread>
@@ -11,8 +11,8 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 
-#include "driver/preview_exchange.h"
-#include "driver/preview_site.h"
+#include "preview/preview_exchange.h"
+#include "preview/preview_site.h"
 #include "platform/folder.h"
 
 namespace sb {

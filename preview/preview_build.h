@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/preview_diagnostics.h"
+#include "preview/preview_diagnostics.h"
 
 namespace sb {
 

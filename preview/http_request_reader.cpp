@@ -1,4 +1,4 @@
-#include "driver/http_request_reader.h"
+#include "preview/http_request_reader.h"
 
 #include <algorithm>
 

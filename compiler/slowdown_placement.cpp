@@ -5,7 +5,7 @@
 namespace sb {
 namespace {
 
-void lay_approach_cells(ScenarioModel& model, std::int64_t h, std::int32_t d_v) {
+void lay_approach_cells(ScenarioModel& model, std::int64_t approach_cell, std::int32_t d_v) {
   for (int i = 0; i < kApproachCells; ++i) {
     TrackCell& cell = model.cell(approach_cell - i);
     cell.type = kSlowdownApproach;

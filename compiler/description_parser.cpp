@@ -231,11 +231,11 @@ void DescriptionParser::keyword_read(bool acted, std::string_view hint) {
   passed_line_ = token_line_;
   if (acted_line_ == token_line_ && looks_like_a_value(token_)) {
     warn(kWarnPassedOver, {0},
-         "'" + field_excerpt(token_) + "' is one value more than the '" + shown(acted_keyword_) +
+         "'" + field_excerpt(token_) + "' is one value more than the '" + field_excerpt(acted_keyword_) +
              "' line takes: it is read as a keyword and passed over");
   } else if (acted_line_ == token_line_) {
     warn(kWarnPassedOver, {0},
-         "'" + field_excerpt(token_) + "' comes after the values the '" + shown(acted_keyword_) +
+         "'" + field_excerpt(token_) + "' comes after the values the '" + field_excerpt(acted_keyword_) +
              "' line takes: it is read as a keyword and passed over (a text that holds a comma must be quoted)");
   } else {
     warn(kWarnPassedOver, {0}, "'" + field_excerpt(token_) + "' holds no keyword: the line is passed over" + std::string(hint));

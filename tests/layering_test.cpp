@@ -129,7 +129,7 @@ TEST(Layering, TheTableIsOrderedAndClosed) {
 /// A unit is a header with its source (`views/scenario_diff` for both files);
 /// each unit → the units of its own folder that it includes.
 std::map<std::string, std::set<std::string>> unit_includes(const std::string& layer) {
-  static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\.(h|cpp)")");
+  static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)\.(h|cpp)")re");
   std::map<std::string, std::set<std::string>> graph;
   for (const fs::path& file : code_files(source_dir() / layer)) {
     const std::string unit = fs::relative(file, source_dir()).replace_extension().generic_string();

@@ -87,7 +87,9 @@ TEST(RecordFields, EveryCellTypeHasOneName) {
   std::set<std::string> names;
   for (int type = 0; type < 256; ++type) {
     const char* word = cell_type_word(static_cast<std::uint8_t>(type));
-    if (word != nullptr) EXPECT_TRUE(names.insert(word).second) << word;
+    if (word != nullptr) {
+      EXPECT_TRUE(names.insert(word).second) << word;
+    }
   }
   EXPECT_EQ(names.size(), 12u);
   EXPECT_STREQ(cell_type_word(kEmptyCell), "empty");

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/record_fields.h"
 #include "text/terminal_text.h"
 #include "views/element_matching.h"
 

@@ -21,7 +21,7 @@ include(GoogleTest)
 #    this build has no preview server yet (SB_PREVIEW);
 #  - folder_test: FIFOs, devices, modes, owners, hard links and signals of
 #    POSIX; windows_platform_test checks the Windows side instead;
-#  - contents_plot_test: its SVG parser (tinyxml2) has no Windows build here;
+#  - inspect_report_test, route_svg_test and their kin: their SVG parser (tinyxml2) has no Windows build here;
 #  - the tests that start the program through a POSIX shell (cli, check_cli,
 #    decompile_cli, default_build, tutorial, docs): windows_platform_test runs
 #    the .exe under Wine instead;

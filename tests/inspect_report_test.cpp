@@ -7,11 +7,6 @@ namespace sb {
 namespace {
 
 using namespace view_tests;
-namespace fs = std::filesystem;
-using nlohmann::json;
-using test::Outcome;
-using test::run_program;
-using test::slurp;
 
 class InspectReport : public EmbeddedScenario {};
 

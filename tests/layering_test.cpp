@@ -175,7 +175,9 @@ std::vector<std::string> unit_loops(const std::map<std::string, std::set<std::st
   for (const auto& [unit, uses] : graph) {
     std::vector<std::string> path;
     std::string loop = loop_from(graph, unit, path, done);
-    if (!loop.empty()) loops.push_back(std::move(loop));
+    if (loop.empty()) continue;
+    loops.push_back(std::move(loop));
+    done.insert(path.begin(), path.end());  // the same loop is not reported again from another of its units
   }
   return loops;
 }

@@ -25,10 +25,12 @@ std::string_view command_examples(std::string_view name) {
        "  scenario_builder sources --out work --force        # over descriptions already there"},
       {"inspect",
        "  scenario_builder inspect out/Firenze_Bologna_1536.sim\n"
-       "  scenario_builder inspect --json out/Firenze_Bologna_1536.dat"},
+       "  scenario_builder inspect --json out/Firenze_Bologna_1536.dat\n"
+       "  scenario_builder inspect out/Firenze_Bologna_1536.dat out/Firenze_Bologna_1536.sim --at 30.15"},
       {"plot",
        "  scenario_builder plot Firenze_Bologna 1536 --dir out -o route.svg\n"
-       "  scenario_builder plot Firenze_Bologna 1536 --dir out -o - | gzip > route.svgz"},
+       "  scenario_builder plot Firenze_Bologna 1536 --dir out --from 20 --to 30 --size 1600x900 -o - | gzip > s.svgz\n"
+       "  scenario_builder plot work/Firenze_Bologna_linea.txt work/Firenze_Bologna_1536-.txt -o draft.svg"},
       {"preview",
        "  scenario_builder preview work/Firenze_Bologna_linea.txt work/Firenze_Bologna_1536-.txt\n"
        "  scenario_builder preview my_line.txt my_train.txt --port 0 --out out"},

@@ -90,6 +90,9 @@ struct StationLine {
 
 struct SignalLine {
   std::array<std::int64_t, 11> values{};  ///< posizione sx s1 s2 s3 rapp dx d1 d2 d3 tempo
+  /// Why a value is a canonical one rather than the one the files were made
+  /// from (empty when every value is stored); written as a comment on the line.
+  std::string canonical;
 };
 
 struct SlowdownLine {

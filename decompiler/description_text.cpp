@@ -168,7 +168,9 @@ std::string station_line(const StationLine& s) {
 std::string signal_line(const SignalLine& s) {
   std::array<std::int64_t, 10> first{};
   for (std::size_t i = 0; i < 10; ++i) first[i] = s.values[i];
-  return "segnale" + fields(first, kSignalWidths) + ", " + num(s.values[10]);
+  const std::string line = "segnale" + fields(first, kSignalWidths) + ", " + num(s.values[10]);
+  // A comment field after the values: passed over when the line is read.
+  return s.canonical.empty() ? line : line + ", - " + s.canonical;
 }
 
 struct BodyLine {

@@ -40,6 +40,18 @@ std::int64_t tempo_for(std::uint8_t time) {
   return time + 256;  // low 8 bits give the time, and it is not raised
 }
 
+/// The comment of a signal line whose values the files do not all keep.
+std::string signal_canonical_note(bool codes_guessed, std::int64_t sx, bool time_raised) {
+  std::string note;
+  if (codes_guessed) note = "sx dx and rapp guessed from word 4";
+  if (sx != 2) {
+    note += std::string(note.empty() ? "" : "; ") + "tempo written 0: only sx 2 keeps one";
+  } else if (time_raised) {
+    note += std::string(note.empty() ? "" : "; ") + "tempo written 101: 1 to 101 are all kept as 101";
+  }
+  return note;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> group_of_mark(std::uint8_t mark, int step) {
@@ -101,6 +113,7 @@ SignalReading signal_at(std::int64_t cell, const TrackCell& stored, std::optiona
   }
   v[10] = sx == 2 ? tempo_for(stored.signal_time) : 0;
   if (sx != 2 || stored.signal_time == kRaisedSignalTime) unknown.insert(UnknownValue::kSignalTime);
+  s.line.canonical = signal_canonical_note(!group, sx, stored.signal_time == kRaisedSignalTime);
   for (int step = 1; step <= 4; ++step) {
     s.marks.emplace_back(cell - 2 * step, static_cast<std::uint8_t>(10 * g + step));
   }

@@ -147,6 +147,23 @@ Side load_side(const std::string& given, const DiffRequest& request) {
 
 }  // namespace
 
+LoadedScenario load_compared_scenario(const std::string& given, const std::optional<std::string>& line_name,
+                                      const std::optional<std::string>& train_number) {
+  LoadedScenario loaded;
+  try {
+    Side side = load_side(given, DiffRequest{given, "", line_name, train_number});
+    loaded.info = std::move(side.info);
+    loaded.files = std::move(side.files);
+  } catch (const SideFailure& e) {
+    loaded.error = e.what();
+  } catch (const PlatformFailure& e) {
+    loaded.error = e.what();
+  } catch (const DecodeError& e) {
+    loaded.error = e.what();
+  }
+  return loaded;
+}
+
 DiffResult diff_scenarios(const DiffRequest& request) {
   DiffResult r;
   try {

@@ -28,6 +28,17 @@ struct DiffResult {
   ComparedScenario b;
 };
 
+/// One scenario read as `diff` reads a side: a folder's three binary files, or
+/// a pair of descriptions compiled in memory (a pair that compiles with a
+/// fault gives the files as far as they go, and says so in `info.fault`).
+struct LoadedScenario {
+  ComparedScenario info;
+  ScenarioFiles files;
+  std::string error;  ///< one line when it cannot be read; then nothing else is set
+};
+LoadedScenario load_compared_scenario(const std::string& given, const std::optional<std::string>& line_name,
+                                      const std::optional<std::string>& train_number);
+
 /// Reads both sides and compares them. Descriptions are only read: they are
 /// compiled in memory, and nothing is written anywhere.
 DiffResult diff_scenarios(const DiffRequest& request);

@@ -55,6 +55,7 @@ inline Faults run_lsp_messages(std::string_view input) {
 
   LanguageServerOptions options;
   options.read_partners = false;
+  options.preview_on_request = false;
   options.debounce = std::chrono::milliseconds(0);
   LanguageServer server(options, [&f](const std::string& body) {
     const nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);

@@ -17,7 +17,8 @@ namespace sb {
 struct DescriptionAnalysis {
   std::filesystem::path line_path;  ///< empty: a stand-in took the line's place
   std::filesystem::path train_path;
-  std::string line_name;  ///< the names the diagnostics carry
+  ScenarioIdentity identity;  ///< the identity the pair was checked under
+  std::string line_name;      ///< the names the diagnostics carry
   std::string train_name;
   DescriptionBytes line;
   DescriptionBytes train;

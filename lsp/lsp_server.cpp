@@ -12,6 +12,8 @@
 #include "driver/compile_scenario.h"
 #include "lsp/lsp_analysis.h"
 #include "lsp/lsp_documents.h"
+#include "lsp/lsp_features.h"
+#include "lsp/lsp_preview.h"
 #include "lsp/lsp_text_edit.h"
 #include "lsp/lsp_worker.h"
 #include "text/misread_utf8.h"
@@ -58,6 +60,7 @@ struct Document {
 
 /// A request that waits for the check of the text it is about.
 struct ParkedRequest {
+  std::string method;
   LspJson id;
   std::string uri;
   LspJson params;
@@ -127,7 +130,12 @@ LspJson capabilities() {
   return {{"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
           {"hoverProvider", true},
           {"completionProvider", {{"triggerCharacters", LspJson::array()}, {"resolveProvider", false}}},
-          {"documentSymbolProvider", true}};
+          {"documentSymbolProvider", true},
+          {"inlayHintProvider", true},
+          {"codeActionProvider", {{"codeActionKinds", LspJson::array({"quickfix"})}}},
+          {"definitionProvider", true},
+          {"semanticTokensProvider", {{"legend", semantic_tokens_legend()}, {"full", true}, {"range", true}}},
+          {"documentFormattingProvider", true}};
 }
 
 /// The errors a check looks for in a pair of `bytes` bytes: as many as
@@ -159,6 +167,8 @@ struct LanguageServer::State {
   std::map<std::string, std::shared_ptr<const DescriptionAnalysis>> analyses;  ///< by URI
   std::vector<std::shared_ptr<CheckTicket>> in_flight;
   std::vector<ParkedRequest> parked;
+  std::uint64_t shown_documents = 0;        ///< requests to show a line sent to the editor
+  std::unique_ptr<EditorPreview> preview;  ///< the page of the buffers, when asked for
   CheckWorker worker;  ///< last: destroyed first, while its jobs can still land
 
   void reply(const LspJson& id, LspJson result) {
@@ -285,6 +295,7 @@ struct LanguageServer::State {
       analysis->train_path = job.paths.train;
       analysis->line = text_of(job.line);
       analysis->train = text_of(job.train);
+      analysis->identity = job.paths.identity;
       analysis->line_name = name_of(job.paths.line, kNoLine);
       analysis->train_name = name_of(job.paths.train, kNoTrain);
       analysis->generations = job.ticket->generations;
@@ -303,14 +314,20 @@ struct LanguageServer::State {
       job.ticket->failed = true;  // no memory for so large a text: the next change tries again
       job.ticket->cancelled = true;
     }
-    const std::lock_guard<std::mutex> lock(mutex);
-    land(job, std::move(analysis));
+    EditorPreview* shown = nullptr;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      shown = land(job, analysis) ? preview.get() : nullptr;
+    }
+    // The page follows the buffers, once their diagnostics are out.
+    if (shown != nullptr) shown->show(*analysis);
   }
 
-  /// Publishes a finished check, unless a text it read changed meanwhile.
-  void land(const CheckJob& job, std::shared_ptr<const DescriptionAnalysis> analysis) {
+  /// Publishes a finished check, unless a text it read changed meanwhile;
+  /// true when it did.
+  bool land(const CheckJob& job, std::shared_ptr<const DescriptionAnalysis> analysis) {
     in_flight.erase(std::remove(in_flight.begin(), in_flight.end(), job.ticket), in_flight.end());
-    if (exited) return;
+    if (exited) return false;
     bool stale = job.ticket->cancelled;
     for (const auto& [uri, generation] : job.ticket->generations) {
       const auto open = documents.find(uri);
@@ -326,6 +343,7 @@ struct LanguageServer::State {
     }
     if (!stale) publish(analysis);
     answer_parked();
+    return !stale;
   }
 
   void publish(const std::shared_ptr<const DescriptionAnalysis>& analysis) {
@@ -361,7 +379,9 @@ struct LanguageServer::State {
         reply(request.id, nullptr);
       } else if (current(request.uri)) {
         try {
-          reply(request.id, hover_now(request.params));
+          reply(request.id, answer_now(request.method, request.params));
+        } catch (const RequestFault& fault) {
+          send(dump(error_response(request.id, fault.code, fault.message)));
         } catch (const std::exception& error) {
           send(dump(error_response(request.id, kInternalError, error.what())));
         }
@@ -476,20 +496,54 @@ struct LanguageServer::State {
     return {position.line + 1, position.character};
   }
 
+  /// The lines (0-based, inclusive) a range touches: one that ends at the
+  /// start of a line leaves that line out.
+  static std::pair<int, int> lines_in(const LspJson& range) {
+    const EditorPosition start = editor_position(member(range, "start"));
+    const EditorPosition end = editor_position(member(range, "end"));
+    const int last = end.character == 0 && end.line > start.line ? end.line - 1 : end.line;
+    return {start.line, std::max(start.line, last)};
+  }
+
   /// The byte column (1-based) of an editor column on a line of a document.
   static int column_in(const Document& document, int line, int character) {
     return byte_column(line_of(document.text->bytes, line), character, document.text->utf8);
   }
 
-  /// A hover needs the build of the text as it is now: it waits for its check.
-  std::optional<LspJson> hover(const LspJson& id, const LspJson& params) {
-    position_of(params);  // a request without a position is refused at once
+  /// A request about the build (a hover, hints, fixes, a definition, a
+  /// layout) needs the build of the text as it is now: it waits for its check.
+  std::optional<LspJson> after_check(const std::string& method, const LspJson& id, const LspJson& params) {
+    if (method == "textDocument/hover" || method == "textDocument/definition") {
+      position_of(params);  // a request without a position is refused at once
+    } else if (method == "textDocument/inlayHint" || method == "textDocument/codeAction") {
+      const LspJson& range = member(params, "range");
+      int_member(member(range, "start"), "line");
+      int_member(member(range, "end"), "line");
+    }
     const std::string uri = string_member(member(params, "textDocument"), "uri");
     if (documents.count(uri) == 0) return LspJson(nullptr);
-    if (current(uri)) return hover_now(params);
-    parked.push_back({id, uri, params});
+    if (current(uri)) return answer_now(method, params);
+    parked.push_back({method, id, uri, params});
     if (!covered(uri)) pending[uri] = options.now();
     return std::nullopt;
+  }
+
+  /// The answer to a request about the build, once the build is current.
+  LspJson answer_now(const std::string& method, const LspJson& params) const {
+    if (method == "textDocument/hover") return hover_now(params);
+    const std::string uri = string_member(member(params, "textDocument"), "uri");
+    const Document& document = documents.at(uri);
+    const LspDocumentView view{*document.text, document.role, *analyses.at(uri),
+                               [this](const fs::path& path) { return uri_at(path); }};
+    if (method == "textDocument/inlayHint" || method == "textDocument/codeAction") {
+      const auto [first, last] = lines_in(member(params, "range"));
+      return method == "textDocument/inlayHint" ? inlay_hints(view, first, last) : code_actions(view, first, last);
+    }
+    if (method == "textDocument/definition") {
+      const auto [line, character] = position_of(params);
+      return definition(view, line, column_in(document, line, character));
+    }
+    return formatting_edits(view);
   }
 
   LspJson hover_now(const LspJson& params) const {
@@ -557,6 +611,14 @@ struct LanguageServer::State {
     return result;
   }
 
+  LspJson tokens(const LspJson& params) const {
+    const auto found = documents.find(string_member(member(params, "textDocument"), "uri"));
+    if (found == documents.end()) return nullptr;
+    if (!params.contains("range")) return semantic_tokens(*found->second.text, found->second.role);
+    const auto [first, last] = lines_in(member(params, "range"));
+    return semantic_tokens(*found->second.text, found->second.role, first, last);
+  }
+
   void cancel_request(const LspJson& params) {
     const LspJson& id = member(params, "id");
     const auto found = std::find_if(parked.begin(), parked.end(), [&](const ParkedRequest& r) { return r.id == id; });
@@ -565,10 +627,48 @@ struct LanguageServer::State {
     parked.erase(found);
   }
 
+  /// Starts the page of the buffers on `port`, and tells the editor where it is.
+  void start_preview(int port) {
+    if (preview) return;
+    auto page = std::make_unique<EditorPreview>([this](const fs::path& file, int line) { show_line(file, line); });
+    try {
+      const std::string address = page->start(port);
+      preview = std::move(page);
+      notify("window/showMessage", {{"type", 3}, {"message", "preview of the buffers as typed: " + address}});
+    } catch (const std::exception& error) {
+      notify("window/showMessage", {{"type", 1}, {"message", std::string("no preview: ") + error.what()}});
+    }
+  }
+
+  /// A click on the page: asks the editor to show that line of a description.
+  void show_line(const fs::path& file, int line) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (exited || !initialized) return;
+    const std::string uri = uri_at(file);
+    send(dump({{"jsonrpc", "2.0"},
+               {"id", "show-" + std::to_string(++shown_documents)},
+               {"method", "window/showDocument"},
+               {"params", {{"uri", uri}, {"takeFocus", true}, {"selection", range_json(line - 1, 0, 0)}}}}));
+  }
+
+  /// The preview port the server was started with, or the one the editor asks for.
+  std::optional<int> preview_port_of(const LspJson& params) const {
+    if (options.preview_port) return options.preview_port;
+    if (!options.preview_on_request || !params.is_object() || !params.contains("initializationOptions")) return std::nullopt;
+    const LspJson& asked = params["initializationOptions"];
+    if (!asked.is_object() || !asked.contains("previewPort") || !asked["previewPort"].is_number_integer()) {
+      return std::nullopt;
+    }
+    const std::int64_t port = asked["previewPort"].get<std::int64_t>();
+    if (port < 0 || port > 65535) throw RequestFault{kInvalidParams, "'previewPort' must be 0 to 65535"};
+    return static_cast<int>(port);
+  }
+
   /// Handles a request (it has an id) or a notification; throws RequestFault.
   /// Nothing: the answer comes later.
   std::optional<LspJson> dispatch(const std::string& method, const LspJson& id, const LspJson& params, bool request) {
     if (method == "initialize") {
+      if (const std::optional<int> port = preview_port_of(params)) start_preview(*port);
       initialized = true;
       return LspJson{{"capabilities", capabilities()},
                   {"serverInfo", {{"name", "scenario_builder"}, {"version", options.version}}}};
@@ -596,8 +696,12 @@ struct LanguageServer::State {
       close(params);
     else if (method == "$/cancelRequest")
       cancel_request(params);
-    else if (method == "textDocument/hover")
-      return request ? hover(id, params) : LspJson(nullptr);
+    else if (method == "textDocument/hover" || method == "textDocument/inlayHint" ||
+             method == "textDocument/codeAction" || method == "textDocument/definition" ||
+             method == "textDocument/formatting")
+      return request ? after_check(method, id, params) : LspJson(nullptr);
+    else if (method == "textDocument/semanticTokens/full" || method == "textDocument/semanticTokens/range")
+      return tokens(params);
     else if (method == "textDocument/completion")
       return completion(params);
     else if (method == "textDocument/documentSymbol")

@@ -40,6 +40,12 @@ struct LanguageServerOptions {
   /// descriptions is checked for fewer faults (`check --max`), one at least,
   /// so that a check stays within a few seconds.
   std::size_t checked_bytes = std::size_t{128} << 20;
+  /// Serve the preview page of the buffers as typed on this port of
+  /// 127.0.0.1 (0: any free one); the editor may also ask for it with the
+  /// initialization option `previewPort`.
+  std::optional<int> preview_port;
+  /// False: the editor's `previewPort` is not heeded (a fuzz target opens no socket).
+  bool preview_on_request = true;
 };
 
 class LanguageServer {

@@ -10,12 +10,14 @@
 
 namespace sb {
 
-int run_language_server(int input_fd, std::ostream& out, std::ostream& log, const std::string& version) {
+int run_language_server(int input_fd, std::ostream& out, std::ostream& log, const std::string& version,
+                        std::optional<int> preview_port) {
   // Answers come from this thread, diagnostics from the checking one; the
   // server calls `send` from one at a time.
   std::atomic<bool> output_failed = false;
   LanguageServerOptions options;
   options.version = version;
+  options.preview_port = preview_port;
   LanguageServer server(options, [&](const std::string& body) {
     out << frame_message(body);
     out.flush();

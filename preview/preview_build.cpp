@@ -41,7 +41,8 @@ Json sources_json(const PreviewRequest& request, const Json& hash) {
           {"train", request.train_file},
           {"hash", hash},
           {"line_absolute", absolute_text(request.line_file)},
-          {"train_absolute", absolute_text(request.train_file)}};
+          {"train_absolute", absolute_text(request.train_file)},
+          {"editor", request.follows_editor}};
 }
 
 /// Every fault and warning of the texts, and the model of their first build

@@ -20,6 +20,8 @@ struct PreviewRequest {
   std::string line_name;
   std::string train_number;
   std::optional<std::filesystem::path> out_dir;  ///< write the binary files here after each clean build
+  /// The texts are an editor's buffers: a click on the page asks it to show the line.
+  bool follows_editor = false;
 };
 
 /// One finished build, ready to serve; never changed once made.

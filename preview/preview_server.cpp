@@ -225,7 +225,7 @@ ListenAddress PreviewServer::start(const std::string& host, int port) {
     throw PlatformFailure("cannot listen on " + host + " port " + std::to_string(port) + ": " + ec.message());
   }
   const ListenAddress address{host, s.acceptor.local_endpoint().port()};
-  s.site = std::make_unique<PreviewSite>(address, s.options.token);
+  s.site = std::make_unique<PreviewSite>(address, s.options.token, s.options.show_line);
   s.accept();
   s.tick();
   s.thread = std::thread([&s] { s.io.run(); });

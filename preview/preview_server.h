@@ -14,6 +14,7 @@
 #include "preview/http_request_reader.h"
 #include "preview/preview_access.h"
 #include "preview/preview_build.h"
+#include "preview/preview_site.h"
 
 namespace sb {
 
@@ -29,6 +30,8 @@ struct PreviewServerOptions {
   std::chrono::milliseconds keep_alive{15000};
   /// Beyond this many open connections, new ones are closed at once.
   std::size_t max_connections = 1000;
+  /// Passes a click on the page on to an editor (see PreviewSite); none: /show is not found.
+  ShowLineRequest show_line;
 };
 
 class PreviewServer {

@@ -1,5 +1,8 @@
 #include "preview/preview_site.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "preview/preview_assets.h"
 #include "preview/preview_token.h"
 
@@ -53,6 +56,39 @@ HttpAnswer text_answer(int status, std::string text, bool close, std::string_vie
 
 std::string_view path_of(std::string_view target) { return target.substr(0, std::min(target.find('?'), target.size())); }
 
+/// The value of parameter `name` in the query of a request target; nothing when absent.
+std::optional<std::string_view> show_query_value(std::string_view target, std::string_view name) {
+  const std::size_t query = target.find('?');
+  if (query == std::string_view::npos) return std::nullopt;
+  std::string_view rest = target.substr(query + 1);
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('&'), rest.size());
+    const std::string_view pair = rest.substr(0, end);
+    if (pair.size() > name.size() && pair.substr(0, name.size()) == name && pair[name.size()] == '=') {
+      return pair.substr(name.size() + 1);
+    }
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return std::nullopt;
+}
+
+/// A click on the page asks the editor to show a line: 200 when passed on.
+HttpAnswer show_line_answer(const RequestHead& request, const ShowLineRequest& show_line, bool close,
+                            const std::string& extra) {
+  if (!show_line) return text_answer(404, "404: no editor follows this page\n", close, extra);
+  if (request.method != "POST") return text_answer(405, "only POST\n", close, "Allow: POST\r\n" + extra);
+  const std::optional<std::string_view> file = show_query_value(request.target, "file");
+  const std::optional<std::string_view> line = show_query_value(request.target, "line");
+  int number = 0;
+  const bool read = line && !line->empty() && line->size() <= 9 &&
+                    std::all_of(line->begin(), line->end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (read) number = std::stoi(std::string(*line));
+  if (!file || !read || number < 1) return text_answer(400, "give file=line|train and line=N\n", close, extra);
+  if (!show_line(*file, number)) return text_answer(404, "404: no such description\n", close, extra);
+  // A body, not 204: Chromium reports a fetch answered with no content as aborted.
+  return text_answer(200, "asked the editor to show it\n", close, extra);
+}
+
 std::string build_event(const PreviewBuild& b) {
   return "event: build\ndata: {\"build\":" + std::to_string(b.number) + ",\"hash\":\"" + b.hash + "\",\"built_at\":\"" +
          b.built_at + "\"}\n\n";
@@ -60,8 +96,11 @@ std::string build_event(const PreviewBuild& b) {
 
 }  // namespace
 
-PreviewSite::PreviewSite(ListenAddress address, std::string token)
-    : address_(std::move(address)), token_(std::move(token)), cookie_name_(token_cookie_name(address_.port)) {}
+PreviewSite::PreviewSite(ListenAddress address, std::string token, ShowLineRequest show_line)
+    : address_(std::move(address)),
+      token_(std::move(token)),
+      cookie_name_(token_cookie_name(address_.port)),
+      show_line_(std::move(show_line)) {}
 
 HttpAnswer PreviewSite::refusal(RequestFault fault) {
   switch (fault) {
@@ -88,6 +127,7 @@ HttpAnswer PreviewSite::answer(const RequestHead& request, const PreviewState& s
     }
     if (proof == TokenProof::kQuery) extra = "Set-Cookie: " + token_cookie(cookie_name_, token_) + "\r\n";
   }
+  if (path_of(request.target) == "/show") return show_line_answer(request, show_line_, close, extra);
   const bool head_only = request.method == "HEAD";
   if (!head_only && request.method != "GET") {
     return text_answer(405, "only GET and HEAD\n", close, "Allow: GET, HEAD\r\n");

@@ -4,8 +4,10 @@
 // every answer. The server only moves these bytes.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "preview/http_request_reader.h"
 #include "preview/preview_access.h"
@@ -32,10 +34,16 @@ struct HttpAnswer {
   bool event_stream = false;   ///< the body follows as events, until the connection ends
 };
 
+/// Asks an editor to show line `line` of the "line" or "train" description;
+/// false when it has no such file.
+using ShowLineRequest = std::function<bool(std::string_view file, int line)>;
+
 class PreviewSite {
  public:
-  /// `token` empty: no token is asked for.
-  PreviewSite(ListenAddress address, std::string token);
+  /// `token` empty: no token is asked for. With `show_line`, a POST to
+  /// /show?file=line|train&line=N asks the editor behind the page to show
+  /// that line (200); without, /show is not found.
+  PreviewSite(ListenAddress address, std::string token, ShowLineRequest show_line = nullptr);
 
   const ListenAddress& address() const { return address_; }
 
@@ -54,6 +62,7 @@ class PreviewSite {
   ListenAddress address_;
   std::string token_;
   std::string cookie_name_;
+  ShowLineRequest show_line_;
 };
 
 }  // namespace sb

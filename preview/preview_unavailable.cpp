@@ -4,6 +4,7 @@
 
 #include "preview/preview_session.h"
 #include "platform/exit_status.h"
+#include "platform/folder.h"
 
 namespace sb {
 

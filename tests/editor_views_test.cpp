@@ -223,7 +223,11 @@ TEST_F(EmbeddedHover, ASignalPositionGivesItsKmCellAndWhatTheTrackHolds) {
   const std::optional<HoverText> h = hover(DescriptionFile::kTrain, line, 14);
   ASSERT_TRUE(h);
   EXPECT_NE(h->markdown.find("km 1.050, cell 22"), std::string::npos) << h->markdown;  // 1050/50 + 1
-  EXPECT_NE(h->markdown.find(": signal ("), std::string::npos) << h->markdown;
+  // The object in the author's values, written position beside the cell's start.
+  EXPECT_NE(h->markdown.find(": signal at 1050 m (cell 22, from 1100 m): sx 1, s1 5, s2 1, s3 0, rapp 0, dx 0, d1 0, "
+                             "d2 0, d3 0, tempo 0 (sx group 1: 5 1 0; no dx group; no tempo (kept only when sx is 2))"),
+            std::string::npos)
+      << h->markdown;
   EXPECT_NE(h->markdown.find("placed by train file line " + std::to_string(line)), std::string::npos);
   EXPECT_EQ(h->column, 13);
   EXPECT_EQ(h->end_column, 17);
@@ -249,7 +253,8 @@ TEST_F(EmbeddedHover, AStationLineGivesItsEntryAreaAndTime) {
   const int prato = line_starting(train_, "stazione,   16250");
   const std::optional<HoverText> p = hover(DescriptionFile::kTrain, prato, 14);
   ASSERT_TRUE(p);
-  EXPECT_NE(p->markdown.find("station entry 6, kind 4: area 15950 to 16600 m, station cell 331"), std::string::npos)
+  EXPECT_NE(p->markdown.find("station entry 6, kind 4: area 15950 to 16600 m, station cell 331, no time"),
+            std::string::npos)
       << p->markdown;
 }
 
@@ -303,6 +308,8 @@ TEST(EditorOutline, SectionsHoldTheStationsSignalsAndSlowdownsOfTheEmbeddedTrain
   EXPECT_EQ(first.detail, "km 0.000");
   ASSERT_TRUE(sections.count("[segnali]"));
   EXPECT_EQ(sections["[segnali]"]->children.front().name, "segnale km 1.050");
+  // Its values named as the author writes them.
+  EXPECT_EQ(sections["[segnali]"]->children.front().detail, "sx 1, s1 5, s2 1, s3 0, rapp 0, dx 0, d1 0, d2 0, d3 0, tempo 0");
   ASSERT_TRUE(sections.count("[rallentamenti]"));
   EXPECT_EQ(sections["[rallentamenti]"]->children.front().name, "rallentamento km 70.850");
   EXPECT_EQ(sections["[rallentamenti]"]->children.front().detail, "30 km/h");

@@ -91,7 +91,7 @@ TEST_F(PreviewServerTest, ScenarioJsonHoldsWhatOtherToolsRelyOn) {
 }
 
 TEST_F(PreviewServerTest, ServesThePageFromMemoryWithItsSafetyHeaders) {
-  for (const char* path : {"/", "/preview.js", "/preview.css"}) {
+  for (const char* path : {"/", "/preview.js", "/profile_details.js", "/preview.css"}) {
     const auto r = get(path);
     ASSERT_TRUE(r) << path;
     EXPECT_EQ(r->status, 200) << path;
@@ -106,6 +106,7 @@ TEST_F(PreviewServerTest, ServesThePageFromMemoryWithItsSafetyHeaders) {
   const auto page = get("/");
   EXPECT_NE(page->header("content-type").find("text/html"), std::string::npos);
   EXPECT_NE(page->body.find("src=\"/preview.js\""), std::string::npos);
+  EXPECT_NE(page->body.find("src=\"/profile_details.js\""), std::string::npos);
 }
 
 TEST_F(PreviewServerTest, AcceptsTheLoopbackRangeAndRefusesOtherHosts) {

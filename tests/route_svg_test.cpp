@@ -51,9 +51,13 @@ TEST_F(RouteSvg, PictureHasTheRouteStationsAndProfiles) {
     EXPECT_STREQ(path->Name(), "path");
     EXPECT_GT(count_char(path->Attribute("d"), ','), 20u) << id;
   }
-  const auto* signals = find_by_id(root, "signals");
-  ASSERT_NE(signals, nullptr);
-  EXPECT_EQ(count_char(signals->Attribute("d"), 'M'), 45u) << "one marker per signal";
+  // One marker per signal, by its kind: sx 1 or sx 2.
+  std::size_t signals = 0;
+  for (const char* id : {"signals", "signals-sx2", "signals-other"}) {
+    const auto* kind = find_by_id(root, id);
+    if (kind) signals += count_char(kind->Attribute("d"), 'M');
+  }
+  EXPECT_EQ(signals, 45u) << "one marker per signal";
   for (const char* id : {"slowdown-warnings", "slowdown-starts", "slowdown-ends"}) {
     const auto* path = find_by_id(root, id);
     ASSERT_NE(path, nullptr) << id;
@@ -201,8 +205,9 @@ TEST_F(RouteSvg, TheLegendShowsASymbolForEveryMarkerKindDrawn) {
   });
   std::size_t kinds = 0;
   for (const char* id :
-       {"signals", "slowdown-warnings", "slowdown-starts", "slowdown-ends", "abbattimento-points", "speed-boards",
-        "indication-boards", "mountain-kind-1", "mountain-kind-2", "mountain-kind-3"}) {
+       {"signals", "signals-sx2", "signals-other", "signal-dx-groups", "slowdown-warnings", "slowdown-starts",
+        "slowdown-ends", "abbattimento-points", "speed-boards", "indication-boards", "mountain-kind-1",
+        "mountain-kind-2", "mountain-kind-3"}) {
     const auto* drawn = find_by_id(doc.RootElement(), id);
     if (drawn == nullptr) continue;
     ++kinds;

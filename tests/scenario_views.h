@@ -298,7 +298,7 @@ inline void expect_everything_inside_its_panel(const std::string& svg) {
   };
   const PanelRule rules[] = {
       {{"route", "map-stations"}, "map-frame"},
-      {{"elevation", "elevation-area", "mountain-shading"}, "elevation-frame"},
+      {{"elevation", "elevation-area", "mountain-shading", "gradient-values"}, "elevation-frame"},
       {{"speed-limit", "slowdown-speeds"}, "speed-frame"},
   };
   for (const PanelRule& rule : rules) {
@@ -326,8 +326,9 @@ inline void expect_everything_inside_its_panel(const std::string& svg) {
   lanes.add(speed.left, speed.bottom);
   lanes.add(speed.right, axis_y);
   for (const char* id :
-       {"signals", "slowdown-warnings", "slowdown-starts", "slowdown-ends", "abbattimento-points", "speed-boards",
-        "indication-boards", "mountain-kind-1", "mountain-kind-2", "mountain-kind-3"}) {
+       {"signals", "signals-sx2", "signals-other", "signal-dx-groups", "slowdown-warnings", "slowdown-starts",
+        "slowdown-ends", "abbattimento-points", "speed-boards", "indication-boards", "mountain-kind-1",
+        "mountain-kind-2", "mountain-kind-3", "curves-left", "curves-right"}) {
     const auto* e = find_by_id(root, id);
     if (e == nullptr) continue;
     // A marker is centred on its cell: half a marker may stand past either end.

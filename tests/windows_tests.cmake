@@ -58,6 +58,7 @@ add_executable(scenario_tests EXCLUDE_FROM_ALL
   scenario_diff_test.cpp
   fuzz_regression_test.cpp
   lsp_protocol_test.cpp
+  lsp_features_test.cpp
   editor_views_test.cpp
   windows_names_test.cpp
   windows_platform_test.cpp

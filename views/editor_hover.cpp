@@ -5,6 +5,7 @@
 #include "views/editor_fields.h"
 #include "views/keyword_guide.h"
 #include "views/profile_view.h"
+#include "views/scenario_elements.h"
 #include "views/track_view.h"
 
 namespace sb {
@@ -40,7 +41,7 @@ std::string position_text(const ValueGuide& value, std::int64_t p, const Scenari
     return text;
   }
   text += "cell " + std::to_string(cell) + " (" + std::to_string(cell * kCellLength) +
-          " m): " + cell_summary(model.cell(cell));
+          " m): " + cell_summary(model.track, &model.header, cell);
   if (const SourceLine by = provenance.of(cell, CellPart::kObject))
     text += "\n\nits object placed by " + source_words(by);
   return text;
@@ -54,16 +55,21 @@ std::string station_text(int line, const ScenarioModel& model, const Provenance&
     if (provenance.entries[static_cast<std::size_t>(s.number)] != wanted) continue;
     return "station entry " + std::to_string(s.number) + ", kind " + std::to_string(s.kind) + ": area " +
            std::to_string(s.area_start) + " to " + std::to_string(s.area_end) + " m, station cell " +
-           std::to_string(s.area_end / kCellLength - 1) + ", time " + clock_text(s.time);
+           std::to_string(s.area_end / kCellLength - 1) + ", " +
+           (s.time == 0 ? station_time_text(s.time) : "time " + clock_text(s.time));
   }
   return "this station has no entry in the build (a fault comes before it)";
 }
 
 }  // namespace
 
-std::string cell_summary(const TrackCell& c) {
+std::string cell_summary(const std::vector<TrackCell>& track, const ScenarioHeader* header, std::int64_t cell) {
+  const TrackCell& c = track.at(static_cast<std::size_t>(cell));
   std::string text = cell_type_name(c.type);
-  if (has_object(c)) {
+  if (const std::optional<ScenarioElement> object = track_object_at(track, header, cell)) {
+    text += " at " + written_position_text(*object) + ": " + element_values_text(*object);
+    if (const std::string shows = signal_shows_text(*object); !shows.empty()) text += " (" + shows + ")";
+  } else if (has_object(c)) {
     text += " (words " + std::to_string(c.word1) + " " + std::to_string(c.word2) + " " + std::to_string(c.word3) + " " +
             std::to_string(c.word4) + ", time " + std::to_string(c.signal_time) + ", mark " +
             std::to_string(c.approach_mark) + ")";

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compiler/provenance.h"
 #include "model/model.h"
@@ -26,8 +27,10 @@ struct HoverText {
 std::optional<HoverText> describe_at(std::string_view text, DescriptionFile file, int line, int column,
                                      const ScenarioModel& model, const Provenance& provenance);
 
-/// One cell as `inspect` decodes it: its object, payload words, time and
-/// mark, and its gradient, speed limit, adhesion and mountain kind.
-std::string cell_summary(const TrackCell& cell);
+/// One cell as `inspect` decodes it: its object in the author's values (sx,
+/// s1, … for a signal) or, for a cell no description line writes alone, its
+/// payload words, time and mark; then its gradient, speed limit, adhesion and
+/// mountain kind. `header`: the profile beside the track, if any.
+std::string cell_summary(const std::vector<TrackCell>& track, const ScenarioHeader* header, std::int64_t cell);
 
 }  // namespace sb

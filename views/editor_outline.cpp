@@ -23,6 +23,17 @@ std::string km_words(std::string_view field) {
   return metres ? km_text(*metres) : trimmed(field);
 }
 
+/// "sx 1, s1 5, …": the values after the position, named as the author
+/// writes them.
+std::string named_values(const std::vector<LineField>& fields, const KeywordGuide& guide) {
+  std::string text;
+  for (std::size_t i = 2; i < fields.size() && i <= guide.values.size(); ++i) {
+    if (!text.empty()) text += ", ";
+    text += std::string(guide.values[i - 1].name) + " " + trimmed(fields[i].text);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::vector<OutlineEntry> outline_of(std::string_view text, DescriptionFile file, bool utf8, std::size_t limit) {
@@ -55,7 +66,9 @@ std::vector<OutlineEntry> outline_of(std::string_view text, DescriptionFile file
       const std::string name = fields.size() > guide->values.size() ? trimmed(fields.back().text) : "";
       into->push_back({shown(name), km_words(fields[1].text), OutlineKind::kStation, n, {}});
     } else if (guide->keyword == "segnale") {
-      into->push_back({"segnale " + km_words(fields[1].text), "signal", OutlineKind::kSignal, n, {}});
+      const std::string values = named_values(fields, *guide);
+      into->push_back(
+          {"segnale " + km_words(fields[1].text), values.empty() ? "signal" : shown(values), OutlineKind::kSignal, n, {}});
     } else {
       const std::string speed = fields.size() > 2 ? trimmed(fields[2].text) + " km/h" : "slowdown";
       into->push_back({"rallentamento " + km_words(fields[1].text), speed, OutlineKind::kSlowdown, n, {}});

@@ -89,6 +89,12 @@ std::optional<std::int64_t> number_at(const Diagnostic& d) {
   return value;
 }
 
+/// A quick fix that writes `value` in place of the field under the caret.
+void offer_value_fix(Diagnostic& d, std::int64_t value, std::string title) {
+  if (!d.file || !d.line || !d.column || !d.end_column) return;
+  d.fixes.push_back({*d.file, *d.line, *d.column, *d.end_column, std::to_string(value), std::move(title)});
+}
+
 /// The step a value of these codes must be a multiple of; 0 for other codes.
 std::int64_t step_of(int code) {
   switch (code) {
@@ -182,6 +188,9 @@ void suggest_for_fault(Diagnostic& d, const ScenarioModel& model, std::int64_t t
       const NearestMultiples near = nearest_multiples(*value, step);
       d.help = "Use " + std::to_string(near.below) + " or " + std::to_string(near.above) + ", the multiples of " +
                std::to_string(step) + " nearest to " + std::to_string(*value) + ".";
+      for (const std::int64_t multiple : {near.below, near.above}) {
+        offer_value_fix(d, multiple, "use " + std::to_string(multiple) + ", a multiple of " + std::to_string(step));
+      }
     }
     return;
   }
@@ -198,6 +207,13 @@ void suggest_for_fault(Diagnostic& d, const ScenarioModel& model, std::int64_t t
   if (free.before && free.after) words += " and ";
   if (free.after) words += cell_words(*free.after, position(free.after));
   d.notes.push_back({{}, {}, std::string(free.before && free.after ? "the nearest free cells are " : "the nearest free cell is ") + words});
+  // The caret must stand on the position itself for its text to be replaced.
+  if (number_at(d) != d.position_m) return;
+  for (const std::optional<std::int64_t> cell : {free.before, free.after}) {
+    if (const std::optional<std::int64_t> moved = position(cell)) {
+      offer_value_fix(d, *moved, "move to " + std::to_string(*moved) + " m, the free cell " + std::to_string(*cell));
+    }
+  }
 }
 
 void suggest_for_warning(Diagnostic& d, const Warning& w, const DescriptionTexts& texts) {

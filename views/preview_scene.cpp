@@ -53,7 +53,7 @@ Json stations_json(const ScenarioModel& model, const Provenance& provenance) {
                     {"kind", s.kind},
                     {"area_start_m", s.area_start},
                     {"area_end_m", s.area_end},
-                    {"time", clock_text(s.time)},
+                    {"time", station_time_text(s.time)},
                     {"source", source_line_json(source)},
                     {"map", point_json(route_point(model.grid, s.position))}});
   }
@@ -68,6 +68,24 @@ Json boards_json(const ScenarioModel& model, const Provenance& provenance) {
                     {"source", source_line_json(provenance.entries[static_cast<std::size_t>(b.entry)])}});
   }
   return list;
+}
+
+Json marker_json(Marker m) {
+  const MarkerStyle& style = marker_style(m);
+  return {{"id", style.id},
+          {"label", style.label},
+          {"fill", style.fill},
+          {"lane", kLaneNames[static_cast<std::size_t>(style.lane)]},
+          {"path", marker_path(m, 0.0, 0.0)}};
+}
+
+/// The symbols of the kinds of signals, as `plot` draws them: by sx, and the
+/// mark beside one that has a dx group.
+Json signal_markers_json() {
+  return {{"sx1", marker_json(Marker::kSignal)},
+          {"sx2", marker_json(Marker::kSignalSx2)},
+          {"other", marker_json(Marker::kSignalOther)},
+          {"dx", marker_json(Marker::kSignalDxGroup)}};
 }
 
 /// Every cell type the picture marks, with its symbol as `plot` draws it.
@@ -110,7 +128,7 @@ Json provenance_json(const ScenarioModel& model, const Provenance& provenance) {
 }
 
 Json track_with_sources(const ScenarioModel& model, const Provenance& provenance) {
-  Json track = track_json("", model.track);
+  Json track = track_json("", model.track, &model.header);
   track.erase("file");
   for (Json& object : track["objects"]) {
     const auto cell = object["index"].get<std::int64_t>();
@@ -126,11 +144,13 @@ Json elevation_json(const std::vector<TrackCell>& track) {
   return heights;
 }
 
-Json speed_steps_json(const std::vector<TrackCell>& track) {
+Json steps_json(const std::vector<PlotPoint>& points) {
   Json steps = Json::array();
-  for (const PlotPoint& p : speed_limit_steps(track)) steps.push_back({p.x, p.y});
+  for (const PlotPoint& p : points) steps.push_back({p.x, p.y});
   return steps;
 }
+
+Json speed_steps_json(const std::vector<TrackCell>& track) { return steps_json(speed_limit_steps(track)); }
 
 Json mountains_json(const std::vector<TrackCell>& track) {
   Json bands = Json::array();
@@ -169,10 +189,12 @@ Json preview_scene_json(const ScenarioModel& model, const Provenance& provenance
           {"track", track ? track_with_sources(model, provenance) : Json(nullptr)},
           {"elevation_m", track ? elevation_json(model.track) : Json(nullptr)},
           {"speed_steps", track ? speed_steps_json(model.track) : Json(nullptr)},
+          {"in_force_steps", track ? steps_json(limit_in_force(model.track)) : Json(nullptr)},
           {"mountains", track ? mountains_json(model.track) : Json(nullptr)},
           {"stations", stations_json(model, provenance)},
           {"boards", boards_json(model, provenance)},
           {"markers", markers_json()},
+          {"signal_markers", signal_markers_json()},
           {"lanes", kLaneNames},
           {"provenance", track ? provenance_json(model, provenance) : Json(nullptr)},
           {"curves", curves_json(provenance)}};

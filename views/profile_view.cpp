@@ -91,7 +91,7 @@ void print_stations(std::ostream& out, const ScenarioHeader& header) {
   out << "\nstations\n   no  kind  position        area from     to      time  name\n";
   for (const StationInfo& s : list_stations(header)) {
     out << std::setw(5) << s.number << std::setw(6) << s.kind << std::setw(10) << s.position << std::setw(17)
-        << s.area_start << std::setw(7) << s.area_end << std::setw(10) << clock_text(s.time) << "  " << shown(s.name)
+        << s.area_start << std::setw(7) << s.area_end << std::setw(10) << station_time_text(s.time) << "  " << shown(s.name)
         << "\n";
   }
 }
@@ -131,6 +131,8 @@ std::string clock_text(std::int32_t seconds) {
   return sign + two_digits(static_cast<int>(t / 3600)) + ":" + two_digits(static_cast<int>(t / 60 % 60)) + ":" +
          two_digits(static_cast<int>(t % 60));
 }
+
+std::string station_time_text(std::int32_t seconds) { return seconds == 0 ? "no time" : clock_text(seconds); }
 
 std::int32_t expected_weighted_code(const ScenarioHeader& header) {
   ScenarioModel model;

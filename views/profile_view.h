@@ -36,6 +36,8 @@ std::vector<StationInfo> list_stations(const ScenarioHeader& header);
 
 /// Seconds since midnight as hh:mm:ss (hours may pass 24; negative times get a sign).
 std::string clock_text(std::int32_t seconds);
+/// A station's timetable time; "no time" for 0, which stations without one hold.
+std::string station_time_text(std::int32_t seconds);
 
 /// The position-weighted competition code that the identity held in entries
 /// 85 and 86 calls for.

@@ -30,6 +30,33 @@ std::vector<PlotPoint> speed_limit_steps(const std::vector<TrackCell>& track) {
   return points;
 }
 
+std::vector<PlotPoint> limit_in_force(const std::vector<TrackCell>& track) {
+  std::vector<int> speed(track.size());
+  for (std::size_t i = 0; i < track.size(); ++i) speed[i] = speed_kmh(track[i].speed_limit);
+  for (const Slowdown& s : find_slowdowns(track)) {
+    const std::size_t end = s.end.value_or(s.start + 1);
+    for (std::size_t i = s.start; i < end && i < track.size(); ++i) speed[i] = std::min(speed[i], s.speed);
+  }
+  std::vector<PlotPoint> points;
+  for (std::size_t i = 0; i < speed.size();) {
+    std::size_t last = i;
+    while (last + 1 < speed.size() && speed[last + 1] == speed[i]) ++last;
+    points.push_back({static_cast<double>(i * kCellLength), static_cast<double>(speed[i])});
+    points.push_back({static_cast<double>((last + 1) * kCellLength), static_cast<double>(speed[i])});
+    i = last + 1;
+  }
+  return points;
+}
+
+std::vector<GradientRun> gradient_runs(const std::vector<TrackCell>& track) {
+  std::vector<GradientRun> runs;
+  for (const CellRun& run : runs_of(track, &TrackCell::gradient)) {
+    runs.push_back({static_cast<double>(run.first * kCellLength), static_cast<double>((run.last + 1) * kCellLength),
+                    gradient_per_mille(run.raw)});
+  }
+  return runs;
+}
+
 std::vector<MountainBand> mountain_bands(const std::vector<TrackCell>& track) {
   std::vector<MountainBand> bands;
   for (const CellRun& run : runs_of(track, &TrackCell::mountain_kind)) {

@@ -25,6 +25,19 @@ std::vector<PlotPoint> elevation_profile(const std::vector<TrackCell>& track);
 /// The speed limit in km/h as steps: two points per run of equal cells.
 std::vector<PlotPoint> speed_limit_steps(const std::vector<TrackCell>& track);
 
+/// The speed that applies, in km/h as steps: the speed limit, or the speed
+/// of a slowdown from its start cell to its end cell where that is lower.
+std::vector<PlotPoint> limit_in_force(const std::vector<TrackCell>& track);
+
+/// A stretch of cells with one gradient, in metres and per mille (nothing:
+/// cells never given one).
+struct GradientRun {
+  double from = 0.0;
+  double to = 0.0;
+  std::optional<int> per_mille;
+};
+std::vector<GradientRun> gradient_runs(const std::vector<TrackCell>& track);
+
 /// Stretches of cells with one non-zero mountain kind, in metres.
 struct MountainBand {
   double from = 0.0;

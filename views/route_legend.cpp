@@ -45,10 +45,13 @@ LegendEntry marker_entry(Marker m) {
 }
 
 std::vector<LegendEntry> legend_entries() {
-  std::vector<LegendEntry> entries = {line_entry("elevation", "#7a5c2e"), line_entry("speed limit", "#2166ac"),
-                                      line_entry("slowdown speed", "#d95f02"), line_entry("station", "#b2182b")};
+  std::vector<LegendEntry> entries = {line_entry("elevation", "#7a5c2e"), line_entry("speed in force", "#2166ac"),
+                                      line_entry("slowdown speed", "#d95f02"), line_entry("station", "#b2182b"),
+                                      line_entry("curve to the left", "#762a83"),
+                                      line_entry("curve to the right", "#e08214")};
   for (int kind = 1; kind <= 3; ++kind) entries.push_back(band_entry(kind));
-  for (Marker m : {Marker::kSignal, Marker::kSlowdownWarning, Marker::kSlowdownStart, Marker::kSlowdownEnd,
+  for (Marker m : {Marker::kSignal, Marker::kSignalSx2, Marker::kSignalOther, Marker::kSignalDxGroup,
+                   Marker::kSlowdownWarning, Marker::kSlowdownStart, Marker::kSlowdownEnd,
                    Marker::kAbbattimento, Marker::kSpeedBoard, Marker::kIndicationBoard}) {
     entries.push_back(marker_entry(m));
   }

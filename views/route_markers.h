@@ -15,7 +15,10 @@ enum class Marker {
   kSlowdownEnd,
   kAbbattimento,
   kSpeedBoard,
-  kIndicationBoard
+  kIndicationBoard,
+  kSignalSx2,     ///< a signal whose sx is 2 (kSignal: sx 1)
+  kSignalOther,   ///< a signal of another sx, or one whose words no signal line packs
+  kSignalDxGroup  ///< drawn beside a signal that has a dx group
 };
 
 /// The lanes below the profiles, top to bottom (the mountain lane comes first).
@@ -32,6 +35,9 @@ const MarkerStyle& marker_style(Marker marker);
 
 /// The marker of a cell type; nothing for types the picture does not mark.
 std::optional<Marker> marker_for_cell(std::uint8_t type);
+
+/// The marker of a signal by its sx value (nothing: words no signal line packs).
+Marker signal_marker(std::optional<std::int64_t> sx);
 
 /// Fill of the bands of a mountain kind (1, 2, 3; darker for higher kinds).
 const char* mountain_colour(int kind);

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "decompiler/board_reading.h"
 #include "decompiler/post_pass_points.h"
@@ -20,7 +21,12 @@ namespace {
 using Values = std::vector<std::pair<std::string, ElementValue>>;
 
 ScenarioElement element(std::string kind, std::string name, std::optional<std::int64_t> position, Values values) {
-  return {std::move(kind), std::move(name), position, std::nullopt, std::move(values)};
+  return {std::move(kind), std::move(name), position, std::nullopt, std::move(values), std::nullopt};
+}
+
+ScenarioElement in_cell(ScenarioElement e, std::int64_t cell) {
+  e.cell = cell;
+  return e;
 }
 
 ScenarioElement setting(std::string name, ElementValue value) {
@@ -108,11 +114,12 @@ ScenarioElement speed_board(std::int64_t c, const TrackCell& stored) {
   return element("speed board", "", b.position, std::move(values));
 }
 
-ScenarioElement indication_board(std::int64_t c, const TrackCell& stored, const ScenarioHeader& header) {
+ScenarioElement indication_board(std::int64_t c, const TrackCell& stored, const ScenarioHeader* header) {
   const std::int64_t entry = stored.word1;
-  if (entry < 0 || entry >= kHeaderEntries) return element("indication board", "", position_before_cell(c), {{"entry", entry}});
+  if (!header || entry < 0 || entry >= kHeaderEntries)
+    return element("indication board", "", position_before_cell(c), {{"entry", entry}});
   return element("indication board", "", position_before_cell(c),
-                 {{"text", windows1252_to_utf8(header[static_cast<std::size_t>(entry)].text)}});
+                 {{"text", windows1252_to_utf8((*header)[static_cast<std::size_t>(entry)].text)}});
 }
 
 ScenarioElement abbattimento(std::int64_t c, const TrackCell& stored, bool by_post_pass) {
@@ -160,7 +167,8 @@ std::optional<std::vector<ScenarioElement>> read_curves(const Grid& grid, std::i
     std::vector<ScenarioElement> curves;
     auto add = [&curves](const decompiler::CurveLine& c) {
       const std::string keyword = std::string("curva") + (c.left ? 's' : 'd') + c.class_digit;
-      curves.push_back({"curve", "", c.start, c.start + c.length, {{"keyword", keyword}, {"length", c.length}}});
+      curves.push_back(
+          {"curve", "", c.start, c.start + c.length, {{"keyword", keyword}, {"length", c.length}}, std::nullopt});
     };
     for (const decompiler::CurveLine& c : plan.curves) add(c);
     if (plan.overrun) add(*plan.overrun);
@@ -202,27 +210,105 @@ std::vector<ScenarioElement> read_station_elements(const ScenarioHeader& header,
   return stations;
 }
 
-std::vector<ScenarioElement> read_track_objects(const std::vector<TrackCell>& track, const ScenarioHeader& header) {
+namespace {
+
+std::optional<ScenarioElement> object_in_cell(const std::vector<TrackCell>& track, const ScenarioHeader* header,
+                                              std::int64_t c, const std::set<std::int64_t>& by_post_pass,
+                                              const std::map<std::size_t, Slowdown>& slowdowns) {
+  const TrackCell& stored = track[static_cast<std::size_t>(c)];
+  switch (stored.type) {
+    case kSignal: return in_cell(signal(track, c), c);
+    case kSlowdownStart: {
+      const auto s = slowdowns.find(static_cast<std::size_t>(c));
+      if (s == slowdowns.end()) return std::nullopt;
+      return in_cell(slowdown(track, s->second), c);
+    }
+    case kSpeedBoard: return in_cell(speed_board(c, stored), c);
+    case kIndicationBoard: return in_cell(indication_board(c, stored, header), c);
+    case kAbbattimento:
+    case kAbbattimentoNoValue: return in_cell(abbattimento(c, stored, by_post_pass.count(c) != 0), c);
+    default: return std::nullopt;  // station cells, marks and slowdown cells belong to the elements above
+  }
+}
+
+std::vector<ScenarioElement> track_objects(const std::vector<TrackCell>& track, const ScenarioHeader* header) {
   std::vector<ScenarioElement> objects;
   const std::set<std::int64_t> by_post_pass = post_pass_cells(track);
   std::map<std::size_t, Slowdown> slowdowns;
   for (const Slowdown& s : find_slowdowns(track)) slowdowns.emplace(s.start, s);
   for (std::size_t i = 0; i < track.size(); ++i) {
-    const auto c = static_cast<std::int64_t>(i);
-    const TrackCell& stored = track[i];
-    switch (stored.type) {
-      case kSignal: objects.push_back(signal(track, c)); break;
-      case kSlowdownStart:
-        if (slowdowns.count(i)) objects.push_back(slowdown(track, slowdowns.at(i)));
-        break;
-      case kSpeedBoard: objects.push_back(speed_board(c, stored)); break;
-      case kIndicationBoard: objects.push_back(indication_board(c, stored, header)); break;
-      case kAbbattimento:
-      case kAbbattimentoNoValue: objects.push_back(abbattimento(c, stored, by_post_pass.count(c) != 0)); break;
-      default: break;  // station cells, marks and slowdown cells belong to the elements above
-    }
+    if (auto o = object_in_cell(track, header, static_cast<std::int64_t>(i), by_post_pass, slowdowns))
+      objects.push_back(std::move(*o));
   }
   return objects;
+}
+
+}  // namespace
+
+std::vector<ScenarioElement> read_track_objects(const std::vector<TrackCell>& track, const ScenarioHeader& header) {
+  return track_objects(track, &header);
+}
+
+std::vector<ScenarioElement> read_track_objects(const std::vector<TrackCell>& track) {
+  return track_objects(track, nullptr);
+}
+
+std::optional<ScenarioElement> track_object_at(const std::vector<TrackCell>& track, const ScenarioHeader* header,
+                                               std::int64_t cell) {
+  if (cell < 0 || static_cast<std::size_t>(cell) >= track.size()) return std::nullopt;
+  std::map<std::size_t, Slowdown> slowdowns;
+  if (track[static_cast<std::size_t>(cell)].type == kSlowdownStart) {
+    for (const Slowdown& s : find_slowdowns(track)) {
+      if (s.start == static_cast<std::size_t>(cell)) slowdowns.emplace(s.start, s);
+    }
+  }
+  const std::uint8_t type = track[static_cast<std::size_t>(cell)].type;
+  const bool point = type == kAbbattimento || type == kAbbattimentoNoValue;
+  return object_in_cell(track, header, cell, point ? post_pass_cells(track) : std::set<std::int64_t>{}, slowdowns);
+}
+
+std::optional<std::int64_t> number_value(const ScenarioElement& e, std::string_view name) {
+  for (const auto& [key, value] : e.values) {
+    if (key != name) continue;
+    if (const auto* n = std::get_if<std::int64_t>(&value)) return *n;
+  }
+  return std::nullopt;
+}
+
+std::string element_values_text(const ScenarioElement& e) {
+  std::string text;
+  for (const auto& [name, value] : e.values) {
+    if (!text.empty()) text += ", ";
+    text += name + " " + value_text(value);
+  }
+  return text;
+}
+
+std::string signal_shows_text(const ScenarioElement& e) {
+  if (e.kind != "signal") return "";
+  const auto sx = number_value(e, "sx");
+  const auto dx = number_value(e, "dx");
+  if (!sx || !dx) return "words no signal line packs";
+  const auto group = [&e](const char* a, const char* b, const char* c) {
+    return value_text(*number_value(e, a)) + " " + value_text(*number_value(e, b)) + " " +
+           value_text(*number_value(e, c));
+  };
+  std::string text = "sx group " + std::to_string(*sx) + ": " + group("s1", "s2", "s3");
+  text += *dx == 0 ? "; no dx group" : "; dx group " + std::to_string(*dx) + ": " + group("d1", "d2", "d3");
+  const std::int64_t tempo = number_value(e, "tempo").value_or(0);
+  if (*sx != 2) {
+    text += "; no tempo (kept only when sx is 2)";
+  } else {
+    text += tempo == 0 ? "; no tempo" : "; tempo " + std::to_string(tempo);
+  }
+  return text;
+}
+
+std::string written_position_text(const ScenarioElement& e) {
+  if (!e.position) return "";
+  std::string text = std::to_string(*e.position) + " m";
+  if (e.cell) text += " (cell " + std::to_string(*e.cell) + ", from " + std::to_string(*e.cell * kCellLength) + " m)";
+  return text;
 }
 
 }  // namespace sb

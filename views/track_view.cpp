@@ -1,5 +1,6 @@
 #include "views/track_view.h"
 
+#include <algorithm>
 #include <array>
 #include <iomanip>
 #include <map>
@@ -7,6 +8,9 @@
 #include <string_view>
 
 #include "text/terminal_text.h"
+#include "views/editor_fields.h"
+#include "views/editor_hover.h"
+#include "views/scenario_elements.h"
 #include "views/view_json.h"
 
 namespace sb {
@@ -55,16 +59,35 @@ void print_cell(std::ostream& out, std::size_t index, const TrackCell& c) {
   out << std::setw(6) << int{c.signal_time} << std::setw(6) << int{c.approach_mark} << "\n";
 }
 
-void print_cells(std::ostream& out, const std::vector<TrackCell>& track) {
+void print_cells(std::ostream& out, const std::vector<TrackCell>& track, TrackWindow window) {
   out << "\n  cell  position  type                                word1  word2  word3  word4  time  mark\n";
-  for (std::size_t i = 0; i < track.size(); ++i) {
+  for (std::size_t i = window.first_cell; i < track.size() && i <= window.last_cell; ++i) {
     if (has_object(track[i])) print_cell(out, i, track[i]);
   }
 }
 
-void print_slowdowns(std::ostream& out, const std::vector<TrackCell>& track) {
+bool element_in(const ScenarioElement& e, TrackWindow window) {
+  return e.cell && *e.cell >= 0 && window.holds(static_cast<std::size_t>(*e.cell));
+}
+
+/// One object as its description line gives it, with the cell it takes.
+void print_element(std::ostream& out, const ScenarioElement& e) {
+  out << "  " << std::left << std::setw(19) << e.kind << std::right << " " << escape_controls(written_position_text(e))
+      << ": " << escape_controls(element_values_text(e)) << "\n";
+  if (const std::string shows = signal_shows_text(e); !shows.empty()) out << "      " << shows << "\n";
+}
+
+void print_elements(std::ostream& out, const std::vector<ScenarioElement>& elements, TrackWindow window) {
+  out << "\nas written (position: the first that takes the cell)\n";
+  for (const ScenarioElement& e : elements) {
+    if (element_in(e, window)) print_element(out, e);
+  }
+}
+
+void print_slowdowns(std::ostream& out, const std::vector<TrackCell>& track, TrackWindow window) {
   out << "\nslowdowns\n";
   for (const Slowdown& s : find_slowdowns(track)) {
+    if (!window.holds(s.start)) continue;
     out << "  " << s.speed << " km/h from cell " << s.start << " (" << s.start * kCellLength << " m)";
     if (s.end) out << " to cell " << *s.end << " (" << *s.end * kCellLength << " m)";
     if (s.warning) out << ", warning at cell " << *s.warning << " (" << *s.warning * kCellLength << " m)";
@@ -72,10 +95,15 @@ void print_slowdowns(std::ostream& out, const std::vector<TrackCell>& track) {
   }
 }
 
-void print_runs(std::ostream& out, const std::vector<TrackCell>& track) {
+bool run_in(const CellRun& run, TrackWindow window) {
+  return run.last >= window.first_cell && run.first <= window.last_cell;
+}
+
+void print_runs(std::ostream& out, const std::vector<TrackCell>& track, TrackWindow window) {
   for (const ProfileField& profile : kProfiles) {
     out << "\n" << profile.title << "\n";
     for (const CellRun& run : runs_of(track, profile.field)) {
+      if (!run_in(run, window)) continue;
       out << "  cells " << std::setw(5) << run.first << " to " << std::setw(5) << run.last << std::setw(9)
           << run.first * kCellLength << " to " << std::setw(7) << (run.last + 1) * kCellLength << " m  "
           << signed_text(run_value(profile, run.raw), profile.field == &TrackCell::gradient) << "\n";
@@ -93,11 +121,12 @@ nlohmann::ordered_json cell_json(std::size_t index, const TrackCell& c) {
           {"approach_mark", c.approach_mark}};
 }
 
-nlohmann::ordered_json runs_json(const std::vector<TrackCell>& track) {
+nlohmann::ordered_json runs_json(const std::vector<TrackCell>& track, TrackWindow window) {
   nlohmann::ordered_json profiles = nlohmann::ordered_json::object();
   for (const ProfileField& profile : kProfiles) {
     nlohmann::ordered_json runs = nlohmann::ordered_json::array();
     for (const CellRun& run : runs_of(track, profile.field)) {
+      if (!run_in(run, window)) continue;
       const std::optional<int> value = run_value(profile, run.raw);
       runs.push_back({{"first_cell", run.first},
                       {"last_cell", run.last},
@@ -115,9 +144,10 @@ nlohmann::ordered_json optional_cell(std::optional<std::size_t> cell) {
   return cell ? nlohmann::ordered_json(*cell) : nlohmann::ordered_json(nullptr);
 }
 
-nlohmann::ordered_json slowdowns_json(const std::vector<TrackCell>& track) {
+nlohmann::ordered_json slowdowns_json(const std::vector<TrackCell>& track, TrackWindow window) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const Slowdown& s : find_slowdowns(track)) {
+    if (!window.holds(s.start)) continue;
     list.push_back({{"speed_kmh", s.speed},
                     {"start_cell", s.start},
                     {"end_cell", optional_cell(s.end)},
@@ -126,7 +156,41 @@ nlohmann::ordered_json slowdowns_json(const std::vector<TrackCell>& track) {
   return list;
 }
 
+nlohmann::ordered_json element_json(const ScenarioElement& e) {
+  nlohmann::ordered_json values = nlohmann::ordered_json::object();
+  for (const auto& [name, value] : e.values) {
+    if (const auto* n = std::get_if<std::int64_t>(&value)) {
+      values[name] = *n;
+    } else {
+      values[name] = std::get<std::string>(value);
+    }
+  }
+  nlohmann::ordered_json json = {{"kind", e.kind},
+                                 {"position_m", e.position ? nlohmann::ordered_json(*e.position) : nullptr},
+                                 {"cell", *e.cell},
+                                 {"cell_start_m", *e.cell * kCellLength},
+                                 {"values", values}};
+  if (const std::string shows = signal_shows_text(e); !shows.empty()) json["shows"] = shows;
+  return json;
+}
+
+nlohmann::ordered_json elements_json(const std::vector<TrackCell>& track, const ScenarioHeader* header,
+                                     TrackWindow window) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const ScenarioElement& e : header ? read_track_objects(track, *header) : read_track_objects(track)) {
+    if (element_in(e, window)) list.push_back(element_json(e));
+  }
+  return list;
+}
+
 }  // namespace
+
+TrackWindow track_window(std::optional<std::int64_t> from_m, std::optional<std::int64_t> to_m) {
+  TrackWindow w;
+  if (from_m) w.first_cell = static_cast<std::size_t>(std::max<std::int64_t>(*from_m, 0) / kCellLength);
+  if (to_m) w.last_cell = *to_m < 0 ? 0 : static_cast<std::size_t>(*to_m / kCellLength);
+  return w;
+}
 
 std::string cell_type_name(std::uint8_t type) {
   const char* word = cell_type_word(type);
@@ -168,7 +232,8 @@ std::vector<Slowdown> find_slowdowns(const std::vector<TrackCell>& track) {
 std::int16_t track_format_stamp(const std::vector<TrackCell>& track) { return track.at(1).word1; }
 std::int16_t track_competition_code(const std::vector<TrackCell>& track) { return track.at(1).word2; }
 
-void print_track(std::ostream& out, const std::string& path, const std::vector<TrackCell>& track) {
+void print_track(std::ostream& out, const std::string& path, const std::vector<TrackCell>& track,
+                 const ScenarioHeader* header, TrackWindow window) {
   const std::size_t upper = track.size() - 1;
   out << escape_controls(path) << ": track, " << track.size() << " cells (0 to " << upper << ", 0 to "
       << upper * kCellLength << " m)\n";
@@ -180,16 +245,44 @@ void print_track(std::ostream& out, const std::string& path, const std::vector<T
     separator = ", ";
   }
   out << "\n";
-  print_cells(out, track);
-  print_slowdowns(out, track);
-  print_runs(out, track);
+  if (window.first_cell > 0 || window.last_cell < upper) {
+    out << "shown: cells " << window.first_cell << " to " << std::min(window.last_cell, upper) << " ("
+        << window.first_cell * kCellLength << " to " << (std::min(window.last_cell, upper) + 1) * kCellLength
+        << " m)\n";
+  }
+  print_cells(out, track, window);
+  print_elements(out, header ? read_track_objects(track, *header) : read_track_objects(track), window);
+  print_slowdowns(out, track, window);
+  print_runs(out, track, window);
 }
 
-nlohmann::ordered_json track_json(const std::string& path, const std::vector<TrackCell>& track) {
+void print_track_position(std::ostream& out, const std::string& path, const std::vector<TrackCell>& track,
+                          const ScenarioHeader* header, std::int64_t metre) {
+  const std::size_t upper = track.size() - 1;
+  out << escape_controls(path) << ": track, " << track.size() << " cells (0 to " << upper << ", 0 to "
+      << upper * kCellLength << " m)\n";
+  const std::int64_t cell = metre / kCellLength;
+  if (metre < 0 || static_cast<std::size_t>(cell) > upper) {
+    out << metre << " m is beyond the track\n";
+    return;
+  }
+  out << metre << " m (" << km_text(metre) << ") lies in cell " << cell << " (" << cell * kCellLength << " to "
+      << (cell + 1) * kCellLength << " m)\n";
+  out << "cell " << cell << ": " << escape_controls(cell_summary(track, header, cell)) << "\n";
+  for (const ScenarioElement& e : header ? read_track_objects(track, *header) : read_track_objects(track)) {
+    if (!e.position || !e.cell || *e.cell == cell) continue;
+    if (metre < *e.position || metre >= *e.position + kCellLength) continue;
+    out << e.kind << " written at " << metre << " m takes cell " << *e.cell << ": "
+        << escape_controls(cell_summary(track, header, *e.cell)) << "\n";
+  }
+}
+
+nlohmann::ordered_json track_json(const std::string& path, const std::vector<TrackCell>& track,
+                                  const ScenarioHeader* header, TrackWindow window) {
   nlohmann::ordered_json counts = nlohmann::ordered_json::object();
   for (const auto& [type, count] : count_types(track)) counts[cell_type_name(static_cast<std::uint8_t>(type))] = count;
   nlohmann::ordered_json cells = nlohmann::ordered_json::array();
-  for (std::size_t i = 0; i < track.size(); ++i) {
+  for (std::size_t i = window.first_cell; i < track.size() && i <= window.last_cell; ++i) {
     if (has_object(track[i])) cells.push_back(cell_json(i, track[i]));
   }
   return {{"file", path},
@@ -199,8 +292,9 @@ nlohmann::ordered_json track_json(const std::string& path, const std::vector<Tra
           {"competition_code", track_competition_code(track)},
           {"cell_counts", counts},
           {"objects", cells},
-          {"slowdowns", slowdowns_json(track)},
-          {"profiles", runs_json(track)}};
+          {"elements", elements_json(track, header, window)},
+          {"slowdowns", slowdowns_json(track, window)},
+          {"profiles", runs_json(track, window)}};
 }
 
 }  // namespace sb

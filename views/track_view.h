@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -46,6 +47,25 @@ std::vector<Slowdown> find_slowdowns(const std::vector<TrackCell>& track);
 std::int16_t track_format_stamp(const std::vector<TrackCell>& track);
 std::int16_t track_competition_code(const std::vector<TrackCell>& track);
 
-void print_track(std::ostream& out, const std::string& path, const std::vector<TrackCell>& track);
+/// The cells of a track that a listing shows: all, or a stretch of them.
+struct TrackWindow {
+  std::size_t first_cell = 0;
+  std::size_t last_cell = SIZE_MAX;
+  bool holds(std::size_t cell) const { return cell >= first_cell && cell <= last_cell; }
+};
+
+/// The cells from metre `from` to metre `to` (either end may be left open).
+TrackWindow track_window(std::optional<std::int64_t> from_m, std::optional<std::int64_t> to_m);
+
+/// The listing of a track: its objects, cell by cell and as their
+/// description lines give them, its slowdowns and per-cell profiles, limited
+/// to `window`. `header`: the profile beside it, for the texts of its boards.
+void print_track(std::ostream& out, const std::string& path, const std::vector<TrackCell>& track,
+                 const ScenarioHeader* header = nullptr, TrackWindow window = {});
+
+/// Everything about one position: the cell it lies in and the objects whose
+/// description lines wrote this position.
+void print_track_position(std::ostream& out, const std::string& path, const std::vector<TrackCell>& track,
+                          const ScenarioHeader* header, std::int64_t metre);
 
 }  // namespace sb

@@ -8,11 +8,15 @@
 #include <nlohmann/json.hpp>
 
 #include "model/model.h"
+#include "views/track_view.h"
 
 namespace sb {
 
 /// {"file", "kind": "track", cells, stamps, counts, objects, slowdowns, profiles}.
-nlohmann::ordered_json track_json(const std::string& path, const std::vector<TrackCell>& track);
+/// `elements`: the objects as their description lines give them (with the
+/// profile beside the track in `header`, if any). `window`: the stretch shown.
+nlohmann::ordered_json track_json(const std::string& path, const std::vector<TrackCell>& track,
+                                  const ScenarioHeader* header = nullptr, TrackWindow window = {});
 /// {"file", "kind": "profile", settings, stations, boards, stamp and code}.
 nlohmann::ordered_json profile_json(const std::string& path, const ScenarioHeader& header);
 /// {"file", "kind": "line-image", points, length, bounding box, value kinds}.

@@ -8,10 +8,11 @@
   const LEFT = 112;
   const RIGHT = 24;
   const LANE_HEIGHT = 20;
-  const LANE_TITLES = ['mountain spans', 'signals', 'slowdowns', 'abbattimento', 'boards'];
+  const LANE_TITLES = ['mountain spans', 'signals', 'slowdowns', 'abbattimento', 'boards', 'curves'];
   const GRID = '#e4e4e4';
 
   const $ = (id) => document.getElementById(id);
+  const details = window.profileDetails;
   const mapCanvas = $('map');
   const profileCanvas = $('profiles');
   const tooltip = $('tooltip');
@@ -74,10 +75,17 @@
     const byCell = new Map();
     const paths = {};
     for (const [type, marker] of Object.entries(s.markers)) paths[type] = new Path2D(marker.path);
+    for (const [kind, marker] of Object.entries(s.signal_markers || {})) paths['signal-' + kind] = new Path2D(marker.path);
+    const elements = details.elementsByCell(s.track);
     for (const o of s.track.objects) {
       byCell.set(o.index, o);
-      const marker = s.markers[o.type];
-      if (marker) lanes[marker.lane].push({m: o.position_m, object: o, marker, path: paths[o.type]});
+      const element = elements.get(o.index);
+      const {key, marker} = details.markerOf(s, o, element);
+      if (marker) lanes[marker.lane].push({m: o.position_m, object: o, marker, path: paths[key]});
+      if (marker && details.hasDxGroup(element)) {
+        const dx = s.signal_markers.dx;
+        lanes[dx.lane].push({m: o.position_m, object: o, marker: dx, path: paths['signal-dx']});
+      }
     }
     const elevation = Float64Array.from(s.elevation_m);
     let low = 0, high = 0;
@@ -92,6 +100,9 @@
       cells: s.track.cells,
       lanes,
       byCell,
+      elements,
+      inForce: s.in_force_steps,
+      curves: s.curves,
       elevation,
       elevationScale: {low: Math.floor(low / eStep) * eStep, high: Math.max(Math.ceil(high / eStep) * eStep, Math.floor(low / eStep) * eStep + eStep), step: eStep},
       speedScale: {low: 0, high: Math.floor(fastest / sStep) * sStep + sStep, step: sStep},
@@ -320,11 +331,14 @@
   }
 
   function drawElevation(ctx, l) {
-    const s = page.scene, band = l.elevation, scale = s.elevationScale;
-    valueAxis(ctx, l, band, scale, 'elevation (m, from the start; shaded: mountain spans)');
+    const s = page.scene, band = l.elevation;
+    const [first, last] = visibleCells();
+    // The axis spans what the stretch in view climbs and falls.
+    const scale = details.elevationScale(s.elevation, first, last, niceStep);
+    s.elevationScale = scale;
+    valueAxis(ctx, l, band, scale, 'elevation (m, from the start; shaded: mountain spans; gradients in ‰)');
     clipPlot(ctx, l, band.top, band.height);
     drawBands(ctx, l, band.top, band.height, 0, 'rgba(0,0,0,0.07)');
-    const [first, last] = visibleCells();
     const points = [];
     for (let i = first; i <= last; i++) points.push({x: xOf(l, i * page.scene.cell), y: yOf(band, scale, s.elevation[i]), i});
     const line = columns(points, l);
@@ -337,6 +351,7 @@
       ctx.fill();
       strokeLine(ctx, line, '#7a5c2e');
     }
+    page.gradientLabels = details.drawGradientValues(ctx, s.profiles.gradient, (m) => xOf(l, m), band, page.view);
     ctx.restore();
     frame(ctx, l, band);
   }
@@ -352,7 +367,7 @@
 
   function drawSpeed(ctx, l) {
     const s = page.scene, band = l.speed, scale = s.speedScale;
-    valueAxis(ctx, l, band, scale, 'speed limit (km/h); slowdowns in orange');
+    valueAxis(ctx, l, band, scale, 'speed in force (km/h), slowdowns folded in; light: the limit; slowdowns in orange');
     clipPlot(ctx, l, band.top, band.height);
     const first = Math.max(0, lastAtOrBelow(s.steps, page.view.from, (p) => p[0]) - 1);
     const points = [];
@@ -361,7 +376,17 @@
       points.push({x: xOf(l, m), y: yOf(band, scale, v), i});
       if (m > page.view.to) break;
     }
-    strokeLine(ctx, columns(points, l), '#2166ac');
+    strokeLine(ctx, columns(points, l), '#9ecae1');
+    if (s.inForce) {
+      const start = Math.max(0, lastAtOrBelow(s.inForce, page.view.from, (p) => p[0]) - 1);
+      const force = [];
+      for (let i = start; i < s.inForce.length; i++) {
+        const [m, v] = s.inForce[i];
+        force.push({x: xOf(l, m), y: yOf(band, scale, v), i});
+        if (m > page.view.to) break;
+      }
+      strokeLine(ctx, columns(force, l), '#2166ac');
+    }
     ctx.lineWidth = 3;
     ctx.strokeStyle = ctx.fillStyle = '#d95f02';
     let labelFree = -Infinity;
@@ -411,11 +436,13 @@
       ctx.fillStyle = batch.fill;
       ctx.fill(batch.path);
     }
+    details.drawCurves(ctx, s.curves, page.data.texts, (m) => xOf(l, m), laneCentre(l, LANE_TITLES.length - 1), page.view);
     ctx.restore();
   }
 
   function drawStations(ctx, l) {
     const s = page.scene;
+    details.drawStationAreas(ctx, s.stations, (m) => xOf(l, m), l.elevation.top, l.axisY, LEFT, LEFT + l.plotWidth);
     ctx.save();
     ctx.setLineDash([3, 3]);
     ctx.strokeStyle = 'rgba(178,24,43,0.45)';
@@ -424,16 +451,10 @@
       const x = xOf(l, st.position_m);
       if (x < LEFT || x > LEFT + l.plotWidth) continue;
       ctx.beginPath(); ctx.moveTo(x, l.elevation.top); ctx.lineTo(x, l.axisY); ctx.stroke();
-      if (x < free) continue; // closer names would overwrite each other
-      free = x + 17;
-      ctx.save();
-      ctx.translate(x, l.axisY + 30);
-      ctx.rotate(40 * Math.PI / 180);
-      ctx.fillStyle = '#b2182b';
-      ctx.fillText(st.name, 0, 0);
-      ctx.restore();
     }
     ctx.restore();
+    page.stationLabels = details.drawStationNames(ctx, s.stations, (m) => xOf(l, m), l.axisY + 30, LEFT,
+      LEFT + l.plotWidth, l.height, l.width);
   }
 
   function cursorLine(ctx, l, m, colour) {
@@ -571,10 +592,8 @@
   }
 
   function objectHtml(o) {
-    return '<b>' + escapeHtml(o.type_name) + '</b> · cell ' + o.index + '<br>' +
-      metres(o.position_m) + ' (' + km(o.position_m) + ')<br>' +
-      'words ' + o.words.join(' ') + ' · time ' + o.signal_time + ' · mark ' + o.approach_mark + '<br>' +
-      'placed by ' + (sourceFile(o.source) ? '<span class="source">' + escapeHtml(sourceFile(o.source).label) + '</span>' : 'nothing recorded');
+    const f = sourceFile(o.source);
+    return details.objectHtml(o, page.scene.elements.get(o.index), page.data.texts, f ? f.label : null);
   }
 
   function profileValue(key, cell) {
@@ -594,7 +613,7 @@
       'adhesion ' + profileValue('adhesion', cell) + from('adhesion') + '<br>' +
       'mountain kind ' + profileValue('mountain_kind', cell) + from('mountain');
     const o = s.byCell.get(cell);
-    if (o) html += '<br>holds: <b>' + escapeHtml(o.type_name) + '</b> (words ' + o.words.join(' ') + ')' + sourceHtml(o.source);
+    if (o) html += '<br>holds: <b>' + escapeHtml(details.heldText(o, s.elements.get(cell))) + '</b>' + sourceHtml(o.source);
     return html;
   }
 
@@ -656,6 +675,12 @@
     const link = $('open-in-editor');
     link.href = editorLink(f.absolute, f.line, 1);
     panel.hidden = false;
+    if (page.data.sources.editor) showInEditor(f.kind, f.line);
+  }
+
+  // The language server that serves this page shows the line in its editor.
+  function showInEditor(kind, line) {
+    fetch('/show?file=' + encodeURIComponent(kind) + '&line=' + line, {method: 'POST'}).catch(() => {});
   }
 
   function selectAt(event) {
@@ -879,6 +904,12 @@
     get renderMs() { return page.renderMs; },
     get state() { return page.state; },
     view: () => page.view && {from: page.view.from, to: page.view.to},
+    /// The elevation axis in force, the names and gradient values drawn (page pixels of the canvas).
+    elevationScale: () => page.scene && page.scene.elevationScale && {...page.scene.elevationScale},
+    stationLabels: () => (page.stationLabels || []).map((b) => ({...b})),
+    gradientLabels: () => (page.gradientLabels || []).map((b) => ({...b})),
+    /// The lane entries drawn for signals: their marker ids, by metre.
+    signalMarkers: () => (page.scene && page.scene.lanes.signals || []).map((e) => ({m: e.m, id: e.marker.id})),
     setView, panBy, zoomBy,
     /// Page coordinates of metre m on the lane of `name` ('signals', …; null: the elevation).
     pointOf(m, name) {

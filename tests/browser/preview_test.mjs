@@ -285,6 +285,150 @@ async function embeddedScenario(browser, figures) {
   await page.close();
 }
 
+// ---- the profile in the author's terms ----------------------------------------
+
+/// The colour of the canvas pixel under page point p, as "#rrggbb".
+function pixelAt(page, p) {
+  return page.evaluate((x, y) => {
+    const canvas = document.getElementById('profiles');
+    const rect = canvas.getBoundingClientRect();
+    const ratio = canvas.width / rect.width;
+    const [r, g, b] = canvas.getContext('2d').getImageData(Math.round((x - rect.left) * ratio),
+      Math.round((y - rect.top) * ratio), 1, 1).data;
+    return '#' + [r, g, b].map((v) => v.toString(16).padStart(2, '0')).join('');
+  }, p.x, p.y);
+}
+
+/// True when two slanted names (parallel strips) share any point.
+function namesOverlap(a, b) {
+  const along = (n) => n.x * Math.cos(n.slope);
+  const across = Math.abs(b.x - a.x) * Math.sin(a.slope);
+  if (across >= Math.min(a.height, b.height)) return false;
+  return !(along(a) + a.width <= along(b) || along(b) + b.width <= along(a));
+}
+
+/// The corners of a slanted name: its baseline from (x, y), its letters above it.
+function nameCorners(n) {
+  const c = Math.cos(n.slope), s = Math.sin(n.slope);
+  const up = {x: s * n.height, y: -c * n.height};
+  const end = {x: n.x + c * n.width, y: n.y + s * n.width};
+  return [{x: n.x, y: n.y}, end, {x: n.x + up.x, y: n.y + up.y}, {x: end.x + up.x, y: end.y + up.y}];
+}
+
+async function authorsProfile(browser) {
+  const src = path.join(work, 'profile-src');
+  run(['sources', '--out', src]);
+  const lineFile = path.join(src, 'Firenze_Bologna_linea.txt');
+  const trainFile = path.join(src, 'Firenze_Bologna_1536-.txt');
+  const original = fs.readFileSync(trainFile, 'latin1');
+  const server = await startPreview([lineFile, trainFile]);
+  const page = await openPage(browser, server.url);
+
+  // Signals by kind: 20 with sx 1, 25 with sx 2, 30 with a dx group.
+  const kinds = {};
+  for (const m of await page.evaluate(() => window.preview.signalMarkers())) kinds[m.id] = (kinds[m.id] || 0) + 1;
+  check(kinds.signals === 20 && kinds['signals-sx2'] === 25 && kinds['signal-dx-groups'] === 30,
+    `signals are drawn by kind: ${JSON.stringify(kinds)}`);
+  const data = await scenarioOf(page);
+  const sx = Object.fromEntries(data.scene.track.elements.filter((e) => e.kind === 'signal').map((e) => [e.cell, e.values.sx]));
+  const fill = {1: data.scene.signal_markers.sx1.fill, 2: data.scene.signal_markers.sx2.fill};
+  check(fill[1] !== fill[2], 'the two kinds have their own colours');
+  await page.evaluate(() => window.preview.setView(19000, 27000));
+  await page.waitForFunction(() => window.preview.view().from === 19000);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  for (const o of data.scene.track.objects.filter((o) => o.type === 1 && o.position_m > 19000 && o.position_m < 27000)) {
+    const p = await page.evaluate((m) => window.preview.pointOf(m, 'signals'), o.position_m);
+    check(await pixelAt(page, p) === fill[sx[o.index]], `the signal of cell ${o.index} (sx ${sx[o.index]}) shows in its kind's colour`);
+  }
+
+  // The tooltip speaks the author's words: the written position, sx, s1 …, what the simulator gets.
+  const signal = data.scene.track.objects.find((o) => o.position_m === 20150 && o.type === 1);
+  check(!!signal, 'the signal written at 20100 m takes the cell from 20150 m');
+  await hover(page, signal.position_m, 'signals');
+  await page.waitForFunction(() => !document.getElementById('tooltip').hidden &&
+    document.getElementById('tooltip').textContent.includes('sx 1'));
+  const words = await page.$eval('#tooltip', (t) => t.textContent);
+  for (const wanted of ['signal at 20\u202f100 m', 'from 20\u202f150 m', 'sx 1 · s1 4 · s2 0 · s3 0 · rapp 0 · dx 1 · d1 1',
+    'sx group 1: 4 0 0; dx group 1: 1 0 0; no tempo']) {
+    check(words.includes(wanted), `the tooltip says "${wanted}"`);
+  }
+  check(!words.includes('words '), 'the tooltip shows no raw words for a signal');
+  fs.mkdirSync(outDir, {recursive: true});
+  await page.screenshot({path: path.join(outDir, 'preview_profile.png')});
+  check(true, `screenshot of the profile, a signal's tooltip shown, left in ${path.join(outDir, 'preview_profile.png')}`);
+  const stationTimes = await page.$$eval('#stations li', (l) => l.map((li) => li.textContent));
+  check(stationTimes.filter((t) => t.includes('no time')).length === 14 && !stationTimes.some((t) => t.includes('00:00:00')),
+    'stations without a time say "no time"');
+
+  // The elevation axis rescales with the zoom.
+  await page.keyboard.press('0');
+  await page.waitForFunction(() => window.preview.view().from === 0);
+  const whole = await page.evaluate(() => window.preview.elevationScale());
+  await page.evaluate(() => window.preview.setView(60000, 61000));
+  await page.waitForFunction((h) => window.preview.elevationScale().high !== h, {}, whole.high);
+  const near = await page.evaluate(() => window.preview.elevationScale());
+  check(near.high - near.low < (whole.high - whole.low) / 4,
+    `the elevation axis spans the stretch in view: ${whole.low}..${whole.high} m, zoomed ${near.low}..${near.high} m`);
+  const gradients = await page.evaluate(() => window.preview.gradientLabels());
+  check(gradients.length > 0 && gradients.every((g) => /^[+-]?\d+ ‰$/.test(g.text)),
+    `gradients are written in ‰ (${gradients.map((g) => g.text).join(', ')})`);
+
+  // Station names: none over another, all inside the picture.
+  await page.keyboard.press('0');
+  await page.waitForFunction(() => window.preview.view().from === 0);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const slope = 40 * Math.PI / 180;
+  check(namesOverlap({x: 100, width: 80, height: 11, slope}, {x: 105, width: 80, height: 11, slope}) &&
+    !namesOverlap({x: 100, width: 80, height: 11, slope}, {x: 120, width: 80, height: 11, slope}),
+  'the overlap check tells names 5 px apart from names 20 px apart');
+  // On a narrow window as on a wide one.
+  for (const width of [1500, 820]) {
+    await page.setViewport({width, height: 1100});
+    await page.waitForFunction((w) => document.getElementById('profiles').clientWidth < w - 300, {}, width);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const names = await page.evaluate(() => window.preview.stationLabels());
+    const size = await page.$eval('#profiles', (c) => ({width: c.clientWidth, height: c.getBoundingClientRect().height}));
+    check(names.length >= (width > 1000 ? 12 : 4), `${width} px wide, the whole line names ${names.length} of 16 stations`);
+    if (width < 1000) check(names.length < 16, 'a narrow picture leaves out the names that would overlap');
+    let apart = true;
+    const outside = [];
+    for (let i = 0; i < names.length; i++) {
+      for (let j = i + 1; j < names.length; j++) apart = apart && !namesOverlap(names[i], names[j]);
+      const corners = nameCorners(names[i]);
+      if (!corners.every((c) => c.x >= 0 && c.x <= size.width && c.y >= 0 && c.y <= size.height)) {
+        outside.push(`${names[i].text} ${JSON.stringify(corners.map((c) => [Math.round(c.x), Math.round(c.y)]))}`);
+      }
+    }
+    check(apart, `${width} px wide, no station name covers another`);
+    check(outside.length === 0, `${width} px wide, every station name lies inside the ${size.width}x${size.height} picture ` +
+      outside.join('; '));
+  }
+  await page.setViewport({width: 1500, height: 1100});
+  await page.evaluate(() => window.preview.setView(0, 12000));
+  await page.waitForFunction(() => window.preview.view().to === 12000);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const close = await page.evaluate(() => window.preview.stationLabels());
+  check(close.length === data.stations.filter((st) => st.position_m <= 12000).length,
+    `zoomed in, every station in view is named (${close.map((n) => n.text).join(', ')})`);
+
+  // The pictures stay where they are when the source panel and diagnostics appear.
+  const box = () => page.$eval('#profiles', (c) => { const r = c.getBoundingClientRect(); return [r.left, r.top, r.width].join(','); });
+  const before = await box();
+  await hover(page, 2750, 'signals');
+  await page.mouse.down();
+  await page.mouse.up();
+  const lines = original.split(/\r\n|\n|\r/);
+  const at = lines.findIndex((l) => l.includes('segnale'));
+  const built = await page.evaluate(() => window.preview.build);
+  saveInPlace(trainFile, [...lines.slice(0, at + 1), lines[at], ...lines.slice(at + 1)].join('\r\n'));
+  await page.waitForFunction((b) => window.preview.build > b && document.querySelectorAll('#diagnostics li').length > 0, {}, built);
+  const after = await box();
+  check(after === before, `the profile stays at ${before} when diagnostics and the source panel appear (${after})`);
+  check(page.problems.length === 0, 'no errors in the page: ' + page.problems.join('; '));
+  await stopPreview(server);
+  await page.close();
+}
+
 // ---- the largest scenario -----------------------------------------------------
 
 /// Frames per second while `step` changes the view once per frame.
@@ -339,6 +483,7 @@ try {
   const browser = await launch();
   const figures = {};
   await embeddedScenario(browser, figures);
+  await authorsProfile(browser);
   await largestScenario(browser, figures);
   const report = [
     `save to updated page, embedded scenario: ${figures.embedded.toFixed(0)} ms (median of 7; goal 150 ms)`,

@@ -100,6 +100,10 @@ local function main()
   if not position:find('km 2.250', 1, true) or not position:find('cell 46', 1, true) then
     fail('the hover on the position does not give its km and cell: ' .. position)
   end
+  -- What the cell holds, in the author's values: the signal written at 2250 whose cell this is.
+  if not position:find('signal at 2250 m (cell 46, from 2300 m): sx 2, s1 3, s2 1, s3 1', 1, true) then
+    fail('the hover on the position does not give the signal in its author\'s values: ' .. position)
+  end
   note('hover on 2250:\n' .. position)
 
   -- Completion on a new line of the body: the train's keywords.
@@ -146,6 +150,88 @@ local function main()
   end)
   local server_lines = vim.api.nvim_buf_get_lines(train_buf, 0, -1, false)
   note(string.format('deleted the line again: 0 errors, %d lines as on disk', #server_lines))
+
+  -- What the editor gets beyond diagnostics: hints, a definition, a quick fix, the layout.
+  local function ask(method, params)
+    local answers = vim.lsp.buf_request_sync(train_buf, method, params, limit_ms)
+    local answer = answers and answers[client_id]
+    if not answer or answer.err then fail('no answer to ' .. method) end
+    return answer.result
+  end
+  local function line_starting(text)
+    for i, l in ipairs(vim.api.nvim_buf_get_lines(train_buf, 0, -1, false)) do
+      if l:sub(1, #text) == text then return i - 1 end
+    end
+    fail('no line starts with ' .. text)
+  end
+
+  local first_signal = line_starting('segnale,    1050')
+  local hints = ask('textDocument/inlayHint', { textDocument = { uri = train_uri },
+    range = { start = { line = first_signal, character = 0 }, ['end'] = { line = first_signal, character = 0 } } })
+  local names, computed = {}, nil
+  for _, h in ipairs(hints or {}) do
+    if h.kind == 2 then table.insert(names, h.label) else computed = h.label end
+  end
+  if names[1] ~= 'posizione:' or #names ~= 11 then fail('the hints do not name the 11 values: ' .. table.concat(names, ' ')) end
+  if not computed or not computed:find('km 1.050, cell 22', 1, true) then fail('no km and cell hint: ' .. tostring(computed)) end
+  note('inlay hints of line ' .. (first_signal + 1) .. ': ' .. table.concat(names, ' ') .. ' | ' .. computed)
+
+  -- A signal on the cell of another: go to definition leads to that other signal.
+  local taken = line_starting('segnale,    2250')
+  vim.api.nvim_buf_set_lines(train_buf, at, at, false, { fault })
+  wait_for('error 16 again', function()
+    for _, d in ipairs(errors_of(train_uri)) do
+      if tostring(d.code) == '16' and d.range.start.line == at then return true end
+    end
+    return false
+  end)
+  local found = ask('textDocument/definition', { textDocument = { uri = train_uri }, position = { line = at, character = 12 } })
+  local target = found and (found[1] or found)
+  if not target or not target.range then fail('no definition from the faulty signal') end
+  vim.api.nvim_set_current_buf(train_buf)
+  vim.lsp.util.jump_to_location(target, 'utf-16')
+  local row = vim.api.nvim_win_get_cursor(0)[1] - 1
+  if row ~= taken then fail('go to definition went to line ' .. (row + 1) .. ', not ' .. (taken + 1)) end
+  note('go to definition from line ' .. (at + 1) .. ' leads to line ' .. (row + 1) .. ', the signal on that cell')
+
+  -- Its quick fixes: the first applied, then the pair saved and compiled.
+  local actions = ask('textDocument/codeAction', { textDocument = { uri = train_uri },
+    range = { start = { line = at, character = 0 }, ['end'] = { line = at, character = 0 } },
+    context = { diagnostics = {} } })
+  if not actions or #actions < 1 or not actions[1].edit then fail('no quick fix for error 16') end
+  vim.lsp.util.apply_workspace_edit(actions[1].edit, 'utf-16')
+  local fixed = vim.api.nvim_buf_get_lines(train_buf, at, at + 1, false)[1]
+  wait_for('no error once the fix is applied', function()
+    return #errors_of(train_uri) == 0 and vim.api.nvim_buf_get_lines(train_buf, at, at + 1, false)[1] == fixed
+  end)
+  vim.api.nvim_buf_call(train_buf, function() vim.cmd('silent write') end)
+  local compiled = vim.fn.system({ exe, 'compile', line_file, train_file, '--out', dir .. '/fixed' })
+  if vim.v.shell_error ~= 0 then fail('the fixed pair does not compile: ' .. compiled) end
+  note('quick fix "' .. actions[1].title .. '" applied: ' .. fixed .. '; compiled with status 0')
+  vim.api.nvim_buf_set_lines(train_buf, at, at + 1, false, {})
+
+  -- Formatting: a squeezed line laid out again, and the compiled bytes the same.
+  local squeezed = vim.api.nvim_buf_get_lines(train_buf, first_signal, first_signal + 1, false)[1]
+  local original = squeezed
+  squeezed = squeezed:gsub(', +', ',')
+  vim.api.nvim_buf_set_lines(train_buf, first_signal, first_signal + 1, false, { squeezed })
+  vim.api.nvim_buf_call(train_buf, function() vim.cmd('silent write') end)
+  vim.fn.system({ exe, 'compile', line_file, train_file, '--out', dir .. '/before' })
+  if vim.v.shell_error ~= 0 then fail('the squeezed pair does not compile') end
+  wait_for('the squeezed text checked', function() return published[train_uri] ~= nil and #errors_of(train_uri) == 0 end)
+  vim.api.nvim_set_current_buf(train_buf)
+  vim.lsp.buf.formatting_sync(nil, limit_ms)
+  local laid_out = vim.api.nvim_buf_get_lines(train_buf, first_signal, first_signal + 1, false)[1]
+  if laid_out ~= original then fail('formatting gave ' .. laid_out .. ', not ' .. original) end
+  vim.api.nvim_buf_call(train_buf, function() vim.cmd('silent write') end)
+  vim.fn.system({ exe, 'compile', line_file, train_file, '--out', dir .. '/after' })
+  if vim.v.shell_error ~= 0 then fail('the formatted pair does not compile') end
+  for _, name in ipairs({ 'Firenze_Bologna_linea.dat', 'Firenze_Bologna_1536.sim', 'Firenze_Bologna_1536.dat' }) do
+    local a = vim.fn.readfile(dir .. '/before/' .. name, 'b')
+    local b = vim.fn.readfile(dir .. '/after/' .. name, 'b')
+    if #a == 0 or table.concat(a, '\n') ~= table.concat(b, '\n') then fail(name .. ' differs after formatting') end
+  end
+  note('formatting laid out "' .. squeezed .. '" as "' .. laid_out .. '"; the three compiled files are the same')
 
   -- A buffer that was never saved: checked as the line description its text is.
   vim.cmd('enew')

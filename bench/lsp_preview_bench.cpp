@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/large_scenario.h"
-#include "driver/lsp_documents.h"
-#include "driver/lsp_server.h"
+#include "lsp/lsp_documents.h"
+#include "lsp/lsp_server.h"
 #include "source/fixed_text.h"
 #include "source/line_content.h"
 #include "source/train_content.h"

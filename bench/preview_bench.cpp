@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "driver/preview_build.h"
+#include "preview/preview_build.h"
 #include "large_scenario.h"
 #include "source/fixed_text.h"
 #include "source/line_content.h"

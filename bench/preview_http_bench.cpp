@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/preview_exchange.h"
+#include "preview/preview_exchange.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <memory>
 
 #include "cli/command.h"
-#include "driver/lsp_session.h"
+#include "lsp/lsp_session.h"
 
 namespace sb {
 

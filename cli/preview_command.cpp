@@ -4,7 +4,7 @@
 #include "cli/command.h"
 #include "cli/scenario_arguments.h"
 #include "cli/scenario_names.h"
-#include "driver/preview_session.h"
+#include "preview/preview_session.h"
 #include "platform/exit_status.h"
 
 namespace sb {

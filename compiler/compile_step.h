@@ -34,7 +34,8 @@ void build_scenario(ScenarioModel& model, std::int32_t j, Folder& folder, BuildR
 MemoryFolder descriptions_in_memory(const ScenarioIdentity& identity, std::string_view line_text,
                                     std::string_view train_text);
 
-/// Steps 5 and 6: format stamps (1250) and competition codes (1251).
+/// The last step of a build: the format stamps (fatal 1250 when a place is
+/// taken) and the competition codes (fatal 1251).
 void stamp_scenario(ScenarioModel& model);
 
 }  // namespace sb

@@ -21,13 +21,6 @@ void run_time_failure(ScenarioModel& model, Folder& folder, FaultSource source) 
 /// Comment fields passed over in a row in the body of either description.
 constexpr int kBodyComments = 2;
 
-std::string shown(std::string_view text) {
-  constexpr std::size_t kMax = 40;
-  std::string out(text.substr(0, kMax));
-  if (text.size() > kMax) out += "...";
-  return out;
-}
-
 bool blank_only(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return is_blank(c); });
 }
@@ -223,12 +216,12 @@ void DescriptionParser::keyword_read(bool acted, std::string_view hint) {
   if (acted) {
     if (contains(token_, "-")) {
       warn(kWarnReadAsKeyword, {0},
-           "'" + shown(token_) + "' is read as a keyword: only two comment fields in a row are passed over");
+           "'" + field_excerpt(token_) + "' is read as a keyword: only two comment fields in a row are passed over");
     } else if (comment_line_ == token_line_) {
       warn(kWarnReadAsKeyword, {0},
-           "'" + shown(token_) + "' is read as a keyword: the comma before it ends the comment of this line");
+           "'" + field_excerpt(token_) + "' is read as a keyword: the comma before it ends the comment of this line");
     } else if (section_line(token_)) {
-      warn(kWarnReadAsKeyword, {0}, "the section line '" + shown(token_) + "' holds a keyword and is read as one");
+      warn(kWarnReadAsKeyword, {0}, "the section line '" + field_excerpt(token_) + "' holds a keyword and is read as one");
     }
     acted_line_ = token_line_;
     acted_keyword_ = token_;
@@ -238,14 +231,14 @@ void DescriptionParser::keyword_read(bool acted, std::string_view hint) {
   passed_line_ = token_line_;
   if (acted_line_ == token_line_ && looks_like_a_value(token_)) {
     warn(kWarnPassedOver, {0},
-         "'" + shown(token_) + "' is one value more than the '" + shown(acted_keyword_) +
+         "'" + field_excerpt(token_) + "' is one value more than the '" + field_excerpt(acted_keyword_) +
              "' line takes: it is read as a keyword and passed over");
   } else if (acted_line_ == token_line_) {
     warn(kWarnPassedOver, {0},
-         "'" + shown(token_) + "' comes after the values the '" + shown(acted_keyword_) +
+         "'" + field_excerpt(token_) + "' comes after the values the '" + field_excerpt(acted_keyword_) +
              "' line takes: it is read as a keyword and passed over (a text that holds a comma must be quoted)");
   } else {
-    warn(kWarnPassedOver, {0}, "'" + shown(token_) + "' holds no keyword: the line is passed over" + std::string(hint));
+    warn(kWarnPassedOver, {0}, "'" + field_excerpt(token_) + "' holds no keyword: the line is passed over" + std::string(hint));
   }
 }
 

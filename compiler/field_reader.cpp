@@ -9,13 +9,6 @@ namespace {
 
 constexpr std::int64_t kTooLarge = std::int64_t{1} << 40;
 
-std::string shown(std::string_view text) {
-  constexpr std::size_t kMax = 40;
-  std::string out(text.substr(0, kMax));
-  if (text.size() > kMax) out += "...";
-  return out;
-}
-
 /// Parses a whole number field's content: optional sign, digits, blanks around.
 /// Returns false when the content is anything else.
 bool parse_number(std::string_view text, std::int64_t& value) {
@@ -44,6 +37,13 @@ bool parse_number(std::string_view text, std::int64_t& value) {
 }
 
 }  // namespace
+
+std::string field_excerpt(std::string_view text) {
+  constexpr std::size_t kMax = 40;
+  std::string out(text.substr(0, kMax));
+  if (text.size() > kMax) out += "...";
+  return out;
+}
 
 void FieldReader::fail(const std::string& what, int cause, std::size_t begin, std::size_t end) const {
   const FieldSpan at = span(begin, end);
@@ -146,7 +146,7 @@ std::int64_t FieldReader::read_number(std::int64_t min, std::int64_t max) {
   if (!at_end() && bytes_[pos_] == '"') {
     std::string text = read_quoted();
     end = quoted_end_;
-    if (!parse_number(text, value)) fail("expected a number, found '" + shown(text) + "'", kCauseNotANumber, start, end);
+    if (!parse_number(text, value)) fail("expected a number, found '" + field_excerpt(text) + "'", kCauseNotANumber, start, end);
   } else {
     if (!at_end() && (bytes_[pos_] == '+' || bytes_[pos_] == '-')) ++pos_;
     while (!at_end() && bytes_[pos_] >= '0' && bytes_[pos_] <= '9') ++pos_;
@@ -156,7 +156,7 @@ std::int64_t FieldReader::read_number(std::int64_t min, std::int64_t max) {
     if (!delimited || !parse_number(bytes_.substr(start, end - start), value)) {
       std::size_t stop = pos_;
       while (stop < bytes_.size() && bytes_[stop] != ',' && bytes_[stop] != '\r' && bytes_[stop] != '\n') ++stop;
-      fail("expected a number, found '" + shown(bytes_.substr(start, stop - start)) + "'", kCauseNotANumber, start, stop);
+      fail("expected a number, found '" + field_excerpt(bytes_.substr(start, stop - start)) + "'", kCauseNotANumber, start, stop);
     }
     if (!at_end() && (bytes_[pos_] == ',' || at_line_end())) consume_delimiter();
   }

@@ -77,6 +77,10 @@ class FieldReader {
   std::vector<FieldSpan> log_;
 };
 
+/// `text` as a message quotes it: its first 40 bytes, then "..." when there
+/// are more.
+std::string field_excerpt(std::string_view text);
+
 /// Blank as the descriptions know it: a space or a tab.
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 

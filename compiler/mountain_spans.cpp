@@ -13,7 +13,7 @@ void memo_montagna(ScenarioModel& model, std::int32_t& inizio, std::int32_t& fin
   model.mountain_starts[n] = inizio;
   model.mountain_ends[n] = fine;
   // A span that follows the previous one closely is of the joined kind.
-  if (n > 1 && std::int64_t{inizio} - model.mountain_ends[n - 1] <= 150) tipo = 3;
+  if (n > 1 && std::int64_t{inizio} - model.mountain_ends[n - 1] <= kMountainJoinDistance) tipo = kJoinedMountainKind;
 
   const std::int64_t first = r(inizio / static_cast<double>(kCellLength));
   const std::int64_t last = r(fine / static_cast<double>(kCellLength) - 1.0);

@@ -49,7 +49,7 @@ void progressive_ordina(ScenarioModel& model) {
   const std::int64_t first_sum = std::int64_t{tre[0]} + due[0] + uno[0];
   Ordered o = first_sum == 0 ? order_by_second_values(tre, due, uno) : order_by_first_values(tre, due, uno);
   for (Triple* t : {&o.three, &o.two, &o.one}) {
-    if ((*t)[2] == 1) (*t)[1] = fit32(std::int64_t{(*t)[1]} + 100, "kilometric progressive");
+    if ((*t)[2] == 1) (*t)[1] = fit32(std::int64_t{(*t)[1]} + kProgressiveRaise, "kilometric progressive");
   }
   store(h[kProgressiveThree], o.three);
   store(h[kProgressiveTwo], o.two);

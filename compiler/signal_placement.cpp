@@ -3,13 +3,6 @@
 #include "model/stored_value.h"
 
 namespace sb {
-namespace {
-
-/// The four approach marks lie every other cell before the signal's cell.
-constexpr int kApproachMarks = 4;
-constexpr int kApproachSpan = 2 * kApproachMarks;
-
-}  // namespace
 
 void memo_segnale(ScenarioModel& model, SignalValues& v) {
   const std::int64_t s = cell_after(v.posizione);
@@ -18,7 +11,7 @@ void memo_segnale(ScenarioModel& model, SignalValues& v) {
     model.error_code = kSignalOccupied;
     return;
   }
-  if (s - kApproachSpan < 0) {  // its approach marks would lie before the track
+  if (s - kSignalApproachSpan < 0) {  // its approach marks would lie before the track
     model.error_code = kSignalTooCloseToStart;
     return;
   }
@@ -29,9 +22,9 @@ void memo_segnale(ScenarioModel& model, SignalValues& v) {
   cell.word1 = low16(std::int64_t{v.s1} * 10 + v.d1);
   cell.word2 = low16(std::int64_t{v.s2} * 10 + v.d2);
   cell.word3 = low16(std::int64_t{v.s3} * 10 + v.d3);
-  if (v.tempo >= 1 && v.tempo <= 100) v.tempo = 101;
+  v.tempo = raised_signal_time(v.tempo);
   cell.signal_time = v.sx == 2 ? low8(v.tempo) : 0;
-  for (int i = 1; i <= kApproachMarks; ++i) {
+  for (int i = 1; i <= kSignalApproachMarks; ++i) {
     model.cell(s - 2 * i).approach_mark = low8(std::int64_t{group} * 10 + i);
   }
 }

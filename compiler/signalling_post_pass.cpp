@@ -25,7 +25,7 @@ void place_point(ScenarioModel& m, std::int64_t c) {
 
 void cap_point(ScenarioModel& m, std::int64_t c) {
   TrackCell& cell = m.cell(c);
-  cell.word1 = static_cast<std::int16_t>(minimo(kPostPassPointValue, cell.word1));
+  cell.word1 = std::min(kPostPassPointValue, cell.word1);
 }
 
 void post_pass_fault(ScenarioModel& m, int code, std::int64_t cell, int cause = 0) {

@@ -14,9 +14,6 @@ inline constexpr std::int16_t kPostPassPointValue = 180;
 /// Slowdowns at or above this speed (km/h) get no repeat walk and no exit point.
 inline constexpr std::int16_t kRepeatWalkSpeedLimit = 110;
 
-/// The smaller of x and y; x on a tie.
-inline std::int32_t minimo(std::int32_t x, std::int32_t y) { return x > y ? y : x; }
-
 /// One forward sweep over cells 1 to U - 2.
 void signalling_post_pass(ScenarioModel& model);
 

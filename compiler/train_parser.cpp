@@ -15,18 +15,8 @@
 namespace sb {
 namespace {
 
-/// A station position passes the range test with this much more room than
-/// other positions: its area and marks lie after it.
-constexpr std::int64_t kStationMargin = 800;
-constexpr std::int32_t kStationLengthStep = 100;
-/// Value 5 counts only for stations at least this long.
-constexpr std::int32_t kShortStation = 600;
-/// Stations of this kind and above are kept in the header only.
-constexpr std::uint8_t kFirstHeaderOnlyKind = 25;
 /// Object code of the marks a station lays before its cell.
 constexpr int kStationMarkCode = 8;
-/// Metres that must lie between the end of one station's area and the next.
-constexpr std::int64_t kStationGap = 350;
 /// Values of a station line: the time and the name.
 constexpr int kStationHours = 14;
 constexpr int kStationName = 17;
@@ -380,7 +370,7 @@ void TrainParser::station_area(HeaderEntry& e, std::int64_t p, std::uint8_t kind
   namespace f = station_field;
   if (kind == 5 || kind == 6) {
     e.*f::area_start = fit32(p - n, "station area start");
-    e.*f::area_end = fit32(p + 150, "station area end");
+    e.*f::area_end = fit32(p + kShortStationAreaAfter, "station area end");
     e.*f::value6 = 0;
   } else if (kind == 7 || kind == 8) {
     e.*f::area_start = fit32(p - n, "station area start");

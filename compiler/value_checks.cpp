@@ -16,8 +16,6 @@ std::string n(std::int64_t v) { return std::to_string(v); }
 constexpr std::int64_t kMaxBoardSpeed = 495;
 constexpr std::int64_t kLargestDigit = 9;
 constexpr std::int64_t kLargestGroupCode = 2;
-/// A signal time from 1 to this is raised to the next value.
-constexpr std::int64_t kRaisedTime = 100;
 
 /// A value of a keyword line with its name and number on the line.
 struct NamedValue {
@@ -102,8 +100,8 @@ Findings check_signal(const SignalValues& s) {
                            n(low16(std::int64_t{s.rapp} * 10 + low16(group))) + ")"});
     }
   }
-  if (s.sx == 2 && s.tempo >= 1 && s.tempo <= kRaisedTime) {
-    found.push_back({kWarnSignalTime, 11, 11, "tempo " + n(s.tempo) + " is raised to 101: use 0 or 101 to 255"});
+  if (s.sx == 2 && s.tempo >= 1 && s.tempo <= kHighestRaisedTime) {
+    found.push_back({kWarnSignalTime, 11, 11, "tempo " + n(s.tempo) + " is raised to " + n(kRaisedSignalTime) + ": use 0 or " + n(kRaisedSignalTime) + " to 255"});
   } else if (s.sx == 2 && !fits8(s.tempo)) {
     found.push_back(
         {kWarnSignalTime, 11, 11,
@@ -183,7 +181,7 @@ Findings check_time(std::int64_t hours, std::int64_t minutes, std::int64_t secon
     return {{warning, first + i, first + i,
              std::string(p.name) + " " + n(p.value) + " is outside 0 to " + n(p.largest) + ": the time " + n(hours) +
                  ":" + n(minutes) + ":" + n(seconds) + " is kept as " + clock(total) +
-                 (total >= 24 * 3600 || total < 0 ? ", outside the day" : "")}};
+                 (total >= kSecondsPerDay || total < 0 ? ", outside the day" : "")}};
   }
   return {};
 }

@@ -8,30 +8,24 @@
 namespace sb::decompiler {
 namespace {
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
 /// A board at position p takes cell r(p / 50 + 1): cell c is position 50 (c - 1).
 std::int64_t board_position(std::int64_t cell, std::int64_t upper, const char* what) {
   require(cell <= upper - 1, std::string(what) + " in track cell " + std::to_string(cell) +
                                  " lies beyond the last position a board may have");
-  return 50 * (cell - 1);
+  return position_before_cell(cell);
 }
 
 }  // namespace
 
 SpeedBoardLine speed_board_at(std::int64_t cell, const TrackCell& stored) {
   SpeedBoardLine line;
-  line.position = 50 * (cell - 1);
+  line.position = position_before_cell(cell);
   // A word holds first-side speed / 5 in its hundreds and second-side speed / 5 below.
   const std::int16_t words[3] = {stored.word1, stored.word2, stored.word3};
   for (std::size_t i = 0; i < 3; ++i) {
     const std::int64_t hundreds = floor_div(words[i], 100);
-    line.values[i] = 5 * hundreds;
-    line.values[4 + i] = 5 * (words[i] - 100 * hundreds);
+    line.values[i] = speed_of(static_cast<int>(hundreds));
+    line.values[4 + i] = speed_of(static_cast<int>(words[i] - 100 * hundreds));
   }
   const std::int64_t stripes = floor_div(stored.word4, 10);
   line.values[3] = stripes;

@@ -17,9 +17,9 @@ constexpr int kEntryOf[3] = {kProgressiveOne, kProgressiveTwo, kProgressiveThree
 
 Triple stored_triple(const HeaderEntry& e) { return {e.number1, e.number2, e.number3}; }
 
-/// The ordering adds 100 to the second value of a triple whose third is 1.
+/// The ordering raises the second value of a triple whose third is 1.
 Triple before_ordering(Triple t) {
-  if (t[2] == 1) t[1] -= 100;
+  if (t[2] == 1) t[1] -= kProgressiveRaise;
   return t;
 }
 
@@ -42,7 +42,7 @@ bool orders_into(const Triples& written, const ScenarioHeader& header) {
 }
 
 bool repetition_accepted(const HeaderEntry& e) {
-  if (e.number1 % 50 != 0 || e.number2 % 50 != 0) return false;
+  if (e.number1 % kCellLength != 0 || e.number2 % kCellLength != 0) return false;
   return e.number2 == 0 ? e.number3 == 0 : (e.number3 == 4 || e.number3 == 9);
 }
 
@@ -51,9 +51,9 @@ char digit_of(std::int32_t count) { return count == 9 ? '9' : '4'; }
 /// A repetition that the compiler refuses: a first line sets the code count
 /// that the refused line leaves in place.
 void refused_repetition(const HeaderEntry& e, LineDescription& line) {
-  if (e.number3 != 0) line.repetitions.push_back({0, 50, digit_of(e.number3)});
-  const bool multiples = e.number1 % 50 == 0 && e.number2 % 50 == 0;
-  // With both multiples of 50, a token without a digit is what refuses it.
+  if (e.number3 != 0) line.repetitions.push_back({0, kCellLength, digit_of(e.number3)});
+  const bool multiples = e.number1 % kCellLength == 0 && e.number2 % kCellLength == 0;
+  // With both multiples of a cell, a token without a digit is what refuses it.
   line.repetitions.push_back({e.number1, e.number2, multiples ? '\0' : '4'});
 }
 

@@ -10,10 +10,7 @@
 namespace sb::decompiler {
 namespace {
 
-/// Spans closer than this to the end of the line before them become kind 3.
-constexpr std::int64_t kJoinDistance = 150;
 constexpr std::int64_t kMountainLinesAllowed = 80;
-constexpr std::uint8_t kJoinedKind = 3;
 
 /// Cells of one span: [first, last], with or without markers.
 struct Segment {
@@ -101,16 +98,16 @@ class MountainWriter {
   void add(const Segment& s, std::uint8_t kind, bool overwritten) {
     require(s.first <= upper_ - 2, "the mountain span at track cell " + std::to_string(s.first) +
                                        " begins beyond the last position a span may start");
-    const std::int64_t start = 50 * s.first;
-    if (!overwritten && kind != kJoinedKind && !lines_.empty() && start - lines_.back().end <= kJoinDistance) {
+    const std::int64_t start = cell_start(s.first);
+    if (!overwritten && kind != kJoinedMountainKind && !lines_.empty() && start - lines_.back().end <= kMountainJoinDistance) {
       // A span that covers no cell, ending far enough before this one.
-      lines_.push_back({0, std::min<std::int64_t>(0, start - 4 * 50), 0});
+      lines_.push_back({0, std::min<std::int64_t>(0, start - cell_start(4)), 0});
     }
     // A joined span is written as kind 1, a documented kind that the compiler
     // turns into kind 3 all the same.
-    const bool joined = !lines_.empty() && start - lines_.back().end <= kJoinDistance;
-    const std::uint8_t written = kind == kJoinedKind && joined ? std::uint8_t{1} : kind;
-    lines_.push_back({start, 50 * (s.last + 1), written_kind(written, s.marked)});
+    const bool joined = !lines_.empty() && start - lines_.back().end <= kMountainJoinDistance;
+    const std::uint8_t written = kind == kJoinedMountainKind && joined ? std::uint8_t{1} : kind;
+    lines_.push_back({start, cell_start(s.last + 1), written_kind(written, s.marked)});
   }
 
   std::vector<MountainLine> take() {

@@ -19,10 +19,6 @@
 namespace sb::decompiler {
 namespace {
 
-/// Gradients are stored as gradient + 100, speeds as speed / 5.
-constexpr std::int64_t kGradientOffset = 100;
-constexpr std::int64_t kSpeedStep = 5;
-
 /// The points of one profile of the track, as positions and written values.
 std::vector<ProfilePoint> profile(const std::vector<TrackCell>& track, std::uint8_t TrackCell::*field, bool closed,
                                   std::int64_t scale, std::int64_t offset) {
@@ -31,7 +27,7 @@ std::vector<ProfilePoint> profile(const std::vector<TrackCell>& track, std::uint
   for (const TrackCell& c : track) fields.push_back(c.*field);
   std::vector<ProfilePoint> points;
   for (const FieldPoint& p : profile_points(fields, closed)) {
-    points.push_back({50 * p.cell, std::int64_t{p.field} * scale - offset});
+    points.push_back({cell_start(p.cell), std::int64_t{p.field} * scale - offset});
   }
   return points;
 }

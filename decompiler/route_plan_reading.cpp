@@ -115,7 +115,7 @@ RoutePlanReading read_route_plan(const Grid& grid, std::int64_t route_length, st
   for (std::size_t m = 2; m < kinds.size(); ++m) previous = kinds[m] = classify(grid, m, previous);
 
   // The highest position a curve start may have: (start + 100) / 50 <= U.
-  const std::int64_t last_start = 50 * upper - 100;
+  const std::int64_t last_start = cell_start(upper) - 100;
   for (const Run& run : curved_runs(kinds)) reading.curves.push_back(line_of(run, kinds, last_start));
   const std::int64_t curved_to =
       reading.curves.empty() ? 1 : reading.curves.back().start + reading.curves.back().length;

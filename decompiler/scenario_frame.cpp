@@ -55,7 +55,7 @@ ScenarioFrame check_frame(const Grid& grid, const ScenarioHeader& header, const 
               std::to_string(kMaxLineLength) + " gives that route");
   ScenarioFrame frame;
   frame.route_length = points - 1;
-  frame.upper = r(static_cast<double>(frame.route_length) / 50.0);
+  frame.upper = track_upper_for(frame.route_length);
   require(static_cast<std::int64_t>(track.size()) == frame.upper + 1,
           "the track holds " + std::to_string(track.size()) + " cells, but a route of " +
               std::to_string(frame.route_length) + " m has " + std::to_string(frame.upper + 1));

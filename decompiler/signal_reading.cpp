@@ -9,16 +9,8 @@
 namespace sb::decompiler {
 namespace {
 
-/// Signal times from 1 to 100 are raised to this before they are stored.
-constexpr std::int64_t kRaisedTime = 101;
 /// The group of sx = 2, the one group that stores its time.
 constexpr std::int64_t kTimedGroupBase = 6;
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if (a % b != 0 && (a < 0) != (b < 0)) --q;
-  return q;
-}
 
 /// rapp with low16(10 rapp + group) = word4; word4 - group must be even.
 std::int64_t rapp_for(std::int16_t word4, std::int64_t group) {
@@ -44,7 +36,7 @@ std::int64_t guessed_group(std::int16_t word4, bool needs_time) {
 
 /// The written tempo that stores `time`; times 1 to 100 are raised to 101.
 std::int64_t tempo_for(std::uint8_t time) {
-  if (time == 0 || time >= kRaisedTime) return time;
+  if (time == 0 || time >= kRaisedSignalTime) return time;
   return time + 256;  // low 8 bits give the time, and it is not raised
 }
 
@@ -109,7 +101,7 @@ SignalReading signal_at(std::int64_t cell, const TrackCell& stored, std::optiona
   SignalReading s;
   s.cell = cell;
   auto& v = s.line.values;
-  v[0] = 50 * (cell - 1);
+  v[0] = position_before_cell(cell);
   v[1] = sx;
   v[5] = rapp_for(stored.word4, g);
   v[6] = dx;
@@ -120,8 +112,8 @@ SignalReading signal_at(std::int64_t cell, const TrackCell& stored, std::optiona
     v[7 + i] = words[i] - 10 * tens;
   }
   v[10] = sx == 2 ? tempo_for(stored.signal_time) : 0;
-  if (sx != 2 || stored.signal_time == kRaisedTime) unknown.insert(UnknownValue::kSignalTime);
-  s.line.canonical = signal_canonical_note(!group, sx, stored.signal_time == kRaisedTime);
+  if (sx != 2 || stored.signal_time == kRaisedSignalTime) unknown.insert(UnknownValue::kSignalTime);
+  s.line.canonical = signal_canonical_note(!group, sx, stored.signal_time == kRaisedSignalTime);
   for (int step = 1; step <= 4; ++step) {
     s.marks.emplace_back(cell - 2 * step, static_cast<std::uint8_t>(10 * g + step));
   }

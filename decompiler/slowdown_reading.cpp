@@ -8,13 +8,10 @@
 namespace sb::decompiler {
 namespace {
 
-/// The warning lies 24 cells (1200 m) before the start; approach cells follow it.
-constexpr std::int64_t kWarningCells = 24;
-/// Slowdowns whose position is above this have a warning.
-constexpr std::int64_t kWarningThreshold = 1500;
-/// The lowest start cell a warned slowdown may have, and the position giving it.
-constexpr std::int64_t kFirstWarnedStart = 31;
-constexpr std::int64_t kFirstWarnedPosition = 1510;
+/// The lowest start cell a warned slowdown may have, and the position giving
+/// it: the first multiple of 10 above the warning threshold.
+constexpr std::int64_t kFirstWarnedPosition = kWarningThreshold + 10;
+constexpr std::int64_t kFirstWarnedStart = kFirstWarnedPosition / kCellLength + 1;
 
 /// Cell fields a slowdown writes, as one slowdown's cells share them.
 struct Words {
@@ -120,7 +117,7 @@ class SlowdownReader {
   /// Approach cells lie right before the warning, step 1 nearest: `gap`
   /// cells before the start (25, or 26 for a position that ends in 25 m).
   bool has_approach_cells(std::int64_t s, std::int64_t gap) const {
-    for (int step = 1; step <= 4; ++step) {
+    for (int step = 1; step <= kApproachCells; ++step) {
       const std::int64_t c = s - gap - (step - 1);
       if (!in_track(c) || at(c).type != kSlowdownApproach || at(c).word1 != step || approach_taken_.count(c)) {
         return false;
@@ -130,7 +127,7 @@ class SlowdownReader {
   }
 
   void add(std::int64_t s, const Words& w, bool warned, std::int64_t under) {
-    std::int64_t x = warned && s == kFirstWarnedStart ? kFirstWarnedPosition : 50 * (s - 1);
+    std::int64_t x = warned && s == kFirstWarnedStart ? kFirstWarnedPosition : position_before_cell(s);
     std::int64_t first_approach = s - kWarningCells - 1;
     bool approach = warned && has_approach_cells(s, kWarningCells + 1);
     if (warned && !approach && s % 2 == 0 && has_approach_cells(s, kWarningCells + 2)) {
@@ -147,7 +144,7 @@ class SlowdownReader {
     if (d_v == 0 && approach && at(first_approach).word2 == 1) d_v = 65536;
     const std::int64_t e = end_for(s, w);
     SlowdownReading r;
-    r.line.values = {x, w.speed, 50 * (e - 1) - x, w.f_tt, approach ? 1 : 0, d_v};
+    r.line.values = {x, w.speed, position_before_cell(e) - x, w.f_tt, approach ? 1 : 0, d_v};
     r.start_cell = s;
     r.under_station = under;
     found_.push_back(r);

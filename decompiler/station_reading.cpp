@@ -5,15 +5,12 @@
 
 #include "decompiler/refusal.h"
 #include "model/model.h"
+#include "model/record_fields.h"
 #include "model/rounding.h"
 
 namespace sb::decompiler {
 namespace {
 
-/// Stations of a kind from this one on have an entry and an area only.
-constexpr std::int64_t kHeaderOnlyKind = 25;
-/// A station's area must begin at least this far after the previous one ends.
-constexpr std::int64_t kStationGap = 350;
 
 /// Index of each value of a station line, in the order the parser reads them.
 enum StationValue : int {
@@ -36,25 +33,15 @@ enum StationValue : int {
   kName
 };
 
-bool holds_values(const HeaderEntry& e) {
-  return e.byte1 || e.number1 || e.number2 || e.number3 || e.byte2 || e.word1 || e.word2 || e.word3 || e.word4 ||
-         e.word5 || e.byte3 || e.byte4 || e.byte5 || e.byte6 || e.number4;
-}
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if (a % b != 0 && (a < 0) != (b < 0)) --q;
-  return q;
-}
-
 /// The values stored unchanged, each in its own field of the entry.
 void copy_stored_values(const HeaderEntry& e, StationLine& line) {
   auto& v = line.values;
-  v[kPosition] = e.number3;
-  v[kKind] = e.byte1;
+  namespace f = station_field;
+  v[kPosition] = e.*f::position;
+  v[kKind] = e.*f::kind;
   v[kValue4] = e.byte2;
-  v[kValue5] = e.byte6;  // value 5 lives in byte field 6, value 6 in byte field 5
-  v[kValue6] = e.byte5;
+  v[kValue5] = e.*f::value5;
+  v[kValue6] = e.*f::value6;
   v[kWord1] = e.word1;
   v[kWord2] = e.word2;
   v[kByte3] = e.byte3;
@@ -62,12 +49,12 @@ void copy_stored_values(const HeaderEntry& e, StationLine& line) {
   v[kWord4] = e.word4;
   v[kWord5] = e.word5;
   v[kByte4] = e.byte4;
-  const std::int64_t t = e.number4;
-  const std::int64_t hours = floor_div(t, 3600);
+  const std::int64_t t = e.*f::time;
+  const std::int64_t hours = floor_div(t, kSecondsPerHour);
   v[kHours] = hours;
-  v[kMinutes] = (t - 3600 * hours) / 60;
-  v[kSeconds] = (t - 3600 * hours) % 60;
-  line.name = e.text;
+  v[kMinutes] = (t - kSecondsPerHour * hours) / kSecondsPerMinute;
+  v[kSeconds] = (t - kSecondsPerHour * hours) % kSecondsPerMinute;
+  line.name = e.*f::name;
 }
 
 /// The length whose area the entry holds, with value 6 as the area shows it;
@@ -81,14 +68,14 @@ bool complete_area(const HeaderEntry& e, std::int64_t number, StationLine& line)
   bool whole = false;
   if (kind >= 5 && kind <= 8) {
     n = p - e.number1;
-    const std::int64_t end = kind <= 6 ? p + 150 : p + n;
-    whole = n % 100 == 0 && e.number2 == end && e.byte5 == 0;
+    const std::int64_t end = kind <= 6 ? p + kShortStationAreaAfter : p + n;
+    whole = n % kStationLengthStep == 0 && e.number2 == end && e.byte5 == 0;
   } else {
     n = 2 * (p - e.number1);
     const std::int64_t extra = e.number2 - (p + n / 2);
     // The first station's value 6 is cleared after it has lengthened the area.
-    value6 = number == 1 ? (extra == 50 ? 1 : 0) : e.byte5;
-    whole = n % 100 == 0 && extra == (value6 != 0 ? 50 : 0) && (number > 1 || e.byte5 == 0);
+    value6 = number == 1 ? (extra == kCellLength ? 1 : 0) : e.byte5;
+    whole = n % kStationLengthStep == 0 && extra == (value6 != 0 ? kCellLength : 0) && (number > 1 || e.byte5 == 0);
   }
   if (whole) {
     line.values[kLength] = n;
@@ -111,14 +98,14 @@ int first_unstored(const HeaderEntry& e) {
 
 bool forced_values(const StationLine& line, std::int64_t number) {
   const std::int64_t kind = line.values[kKind];
-  return number == 1 || line.values[kLength] < 600 || (kind >= 5 && kind <= 8);
+  return number == 1 || line.values[kLength] < kShortStation || (kind >= 5 && kind <= 8);
 }
 
 /// Station cell and marks of a whole station, and whether it ends the parse.
 void track_effects(StationReading& s, const HeaderEntry& e, const HeaderEntry* previous, std::int64_t upper) {
   const std::int64_t kind = e.byte1;
-  if (kind < kHeaderOnlyKind) {
-    const double end_cell = e.number2 / 50.0 - 1.0;
+  if (kind < kFirstHeaderOnlyKind) {
+    const double end_cell = e.number2 / static_cast<double>(kCellLength) - 1.0;
     if (r(end_cell) > upper || end_cell <= 1) {
       s.ends_parse = true;  // beyond the track, or too close to its start: no cell, no marks
       return;
@@ -151,12 +138,12 @@ std::vector<StationReading> read_stations(const ScenarioHeader& header, std::int
     const HeaderEntry& e = header[static_cast<std::size_t>(j)];
     StationReading s;
     copy_stored_values(e, s.line);
-    const bool beyond = e.number3 + 800 > 50 * upper;
-    if (beyond || e.number3 % 50 != 0 || !complete_area(e, j, s.line)) {
+    const bool beyond = e.number3 + kStationMargin > cell_start(upper);
+    if (beyond || e.number3 % kCellLength != 0 || !complete_area(e, j, s.line)) {
       // Stored in part: the parse left its loop or stopped on this line.
       s.leaves_parse = beyond;
       s.ends_parse = !beyond;
-      if (!beyond && e.number3 % 50 == 0) s.line.unreadable_from = first_unstored(e);
+      if (!beyond && e.number3 % kCellLength == 0) s.line.unreadable_from = first_unstored(e);
       stations.push_back(std::move(s));
       continue;
     }

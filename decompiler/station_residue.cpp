@@ -63,7 +63,7 @@ StationResidue resolve_station_cells(const std::vector<TrackCell>& track, std::s
     require(it != station_cells.end(), "the indication board of header entry " +
                                            std::to_string(kFirstBoardEntry - static_cast<std::int64_t>(index)) +
                                            " has no cell, and no station cell can have replaced it");
-    boards.lines[index].position = 50 * (*it - 1);
+    boards.lines[index].position = position_before_cell(*it);
     station_cells.erase(it);
   }
   for (std::int64_t c : station_cells) {

@@ -10,27 +10,15 @@
 #include "compiler/compile_step.h"
 #include "format/binary_files.h"
 #include "model/fatal_error.h"
+#include "model/record_fields.h"
 #include "platform/folder.h"
 
 namespace sb::decompiler {
 namespace {
 
 std::string cell_kind(std::uint8_t type) {
-  switch (type) {
-    case kEmptyCell: return "no object";
-    case kSignal: return "signal";
-    case kSlowdownEnd: return "slowdown end";
-    case kSlowdownStart: return "slowdown start";
-    case kSlowdownWarning: return "slowdown warning";
-    case kSlowdownApproach: return "slowdown approach cell";
-    case kSpeedBoard: return "maximum-speed board";
-    case kStationCell: return "station cell";
-    case kMountainMarker: return "mountain marker";
-    case kAbbattimento: return "abbattimento point";
-    case kAbbattimentoNoValue: return "abbattimento point without value";
-    case kIndicationBoard: return "indication board";
-    default: return "cell type " + std::to_string(type);
-  }
+  const char* word = cell_type_word(type);
+  return word != nullptr ? word : "cell type " + std::to_string(type);
 }
 
 std::string entry_kind(std::size_t index, const HeaderEntry& e) {
@@ -53,8 +41,7 @@ std::string entry_kind(std::size_t index, const HeaderEntry& e) {
 class FieldDiff {
  public:
   template <typename T>
-  void field(const char* name, const T& expected, const T& got) {
-    if (expected == got) return;
+  void operator()(const char* name, const T& expected, const T& got) {
     out_ << (first_ ? "" : "; ") << name << " expected " << shown(expected) << ", the texts give " << shown(got);
     first_ = false;
   }
@@ -81,17 +68,7 @@ std::optional<std::string> compare_track(const std::vector<TrackCell>& expected,
     const TrackCell& g = got[i];
     if (e == g) continue;
     FieldDiff d;
-    d.field("type", e.type, g.type);
-    d.field("word 1", e.word1, g.word1);
-    d.field("word 2", e.word2, g.word2);
-    d.field("word 3", e.word3, g.word3);
-    d.field("word 4", e.word4, g.word4);
-    d.field("signal time", e.signal_time, g.signal_time);
-    d.field("approach mark", e.approach_mark, g.approach_mark);
-    d.field("mountain kind", e.mountain_kind, g.mountain_kind);
-    d.field("speed limit", e.speed_limit, g.speed_limit);
-    d.field("gradient", e.gradient, g.gradient);
-    d.field("adhesion", e.adhesion, g.adhesion);
+    for_each_changed_field(e, g, d);
     return "track cell " + std::to_string(i) + " (" + cell_kind(e.type) + ") differs: " + d.str();
   }
   return std::nullopt;
@@ -103,22 +80,7 @@ std::optional<std::string> compare_header(const ScenarioHeader& expected, const 
     const HeaderEntry& g = got[i];
     if (e == g) continue;
     FieldDiff d;
-    d.field("byte field 1", e.byte1, g.byte1);
-    d.field("number 1", e.number1, g.number1);
-    d.field("number 2", e.number2, g.number2);
-    d.field("number 3", e.number3, g.number3);
-    d.field("byte field 2", e.byte2, g.byte2);
-    d.field("text", e.text, g.text);
-    d.field("word 1", e.word1, g.word1);
-    d.field("word 2", e.word2, g.word2);
-    d.field("word 3", e.word3, g.word3);
-    d.field("word 4", e.word4, g.word4);
-    d.field("word 5", e.word5, g.word5);
-    d.field("byte field 3", e.byte3, g.byte3);
-    d.field("byte field 4", e.byte4, g.byte4);
-    d.field("byte field 5", e.byte5, g.byte5);
-    d.field("byte field 6", e.byte6, g.byte6);
-    d.field("number 4", e.number4, g.number4);
+    for_each_changed_field(e, g, d);
     return "profile entry " + std::to_string(i) + " (" + entry_kind(i, e) + ") differs: " + d.str();
   }
   return std::nullopt;

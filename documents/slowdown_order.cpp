@@ -8,13 +8,13 @@ namespace sb {
 namespace {
 
 // Rule under the column heading; it also closes the table.
-constexpr const char* kTableRule = " |___|____________________________|____________|__________|_________|____________|";
+constexpr const char* kOrderTableRule = " |___|____________________________|____________|__________|_________|____________|";
 
 // A row left free for the slowdowns added by hand.
 constexpr const char* kBlankRow = " |   |                            |            |          |         |            |";
 constexpr std::size_t kBlankRows = 25;
 
-constexpr const char* kHeading[] = {
+constexpr const char* kOrderHeading[] = {
     "",
     "                               Modulo M. 3",
     "                           ORDINE DI RALLENTAMENTO",
@@ -26,7 +26,7 @@ constexpr const char* kHeading[] = {
     " |   |                            |Inizio dopo |          |         |            |",
     " | N.|      FRA LE STAZIONI       | il cippo   | Velocita'|Lunghezza|Prescrizioni|",
     " |   |   (o nelle Stazioni di)    |chilometrico|          |   metri | specifiche |",
-    kTableRule,
+    kOrderTableRule,
 };
 
 // The one slowdown of this scenario, filled in.
@@ -47,10 +47,10 @@ constexpr const char* kKey[] = {
 }  // namespace
 
 TextLines slowdown_order_content() {
-  TextLines lines(std::begin(kHeading), std::end(kHeading));
+  TextLines lines(std::begin(kOrderHeading), std::end(kOrderHeading));
   lines.emplace_back(kSlowdownRow);
   lines.insert(lines.end(), kBlankRows, std::string(kBlankRow));
-  lines.emplace_back(kTableRule);
+  lines.emplace_back(kOrderTableRule);
   lines.insert(lines.end(), std::begin(kKey), std::end(kKey));
   lines.emplace_back(kEndMarker);
   return lines;

@@ -6,10 +6,10 @@ namespace sb {
 namespace {
 
 // Rule under the column heading; it also closes the table.
-constexpr const char* kTableRule =
+constexpr const char* kCardTableRule =
     " |_____|_____|__________|_____|____________________________|________________|_____|";
 
-constexpr const char* kHeading[] = {
+constexpr const char* kCardHeading[] = {
     "",
     "",
     "  ___________________                                               ______________",
@@ -25,7 +25,7 @@ constexpr const char* kHeading[] = {
     "  ________________________________________________________________________________",
     " | Vel.| Vel.| Progr Km |  No |   Localita' di  Servizio   |     Orario     | Rec |",
     " | Lim.|Marc.|          |  Rs |                            |                |     |",
-    kTableRule,
+    kCardTableRule,
 };
 
 // One row per point of the route; the times sit where the printed card has them.
@@ -70,9 +70,9 @@ constexpr const char* kTimetable[] = {
 }  // namespace
 
 TextLines train_card_content() {
-  TextLines lines(std::begin(kHeading), std::end(kHeading));
+  TextLines lines(std::begin(kCardHeading), std::end(kCardHeading));
   lines.insert(lines.end(), std::begin(kTimetable), std::end(kTimetable));
-  lines.emplace_back(kTableRule);
+  lines.emplace_back(kCardTableRule);
   lines.emplace_back("");
   lines.emplace_back(kEndMarker);
   return lines;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "format/byte_reader.h"
+#include "model/record_fields.h"
 
 namespace sb {
 namespace {
@@ -59,26 +60,19 @@ void read_y_values(ByteReader& in, Grid& grid, const std::vector<ValueKind>& x_k
 
 // ---- Profile ----
 
+// One reader per field width, the inverse of the writer's.
+void take_field(ByteReader& in, const char* name, std::uint8_t& v) { v = in.u8(name); }
+void take_field(ByteReader& in, const char* name, std::int16_t& v) { v = in.i16(name); }
+void take_field(ByteReader& in, const char* name, std::int32_t& v) { v = in.i32(name); }
+void take_field(ByteReader& in, const char* name, std::string& v) {
+  const auto length = static_cast<std::uint16_t>(in.i16("text length"));
+  v = in.text(length, name);
+}
+
 HeaderEntry read_entry(ByteReader& in, int index) {
   in.set_record("header entry " + std::to_string(index));
   HeaderEntry e;
-  e.byte1 = in.u8("byte field 1");
-  e.number1 = in.i32("number 1");
-  e.number2 = in.i32("number 2");
-  e.number3 = in.i32("number 3");
-  e.byte2 = in.u8("byte field 2");
-  const auto length = static_cast<std::uint16_t>(in.i16("text length"));
-  e.text = in.text(length, "text");
-  e.word1 = in.i16("word 1");
-  e.word2 = in.i16("word 2");
-  e.word3 = in.i16("word 3");
-  e.word4 = in.i16("word 4");
-  e.word5 = in.i16("word 5");
-  e.byte3 = in.u8("byte field 3");
-  e.byte4 = in.u8("byte field 4");
-  e.byte5 = in.u8("byte field 5");
-  e.byte6 = in.u8("byte field 6");
-  e.number4 = in.i32("number 4");
+  for_each_entry_field([&](const auto& field) { take_field(in, field.name, e.*field.member); });
   return e;
 }
 
@@ -87,17 +81,7 @@ HeaderEntry read_entry(ByteReader& in, int index) {
 // The size is checked first, so the reads of a cell cannot fail.
 TrackCell read_cell(ByteReader& in) {
   TrackCell c;
-  c.type = in.u8("cell type");
-  c.word1 = in.i16("payload word 1");
-  c.word2 = in.i16("payload word 2");
-  c.word3 = in.i16("payload word 3");
-  c.word4 = in.i16("payload word 4");
-  c.signal_time = in.u8("signal time");
-  c.approach_mark = in.u8("approach mark");
-  c.mountain_kind = in.u8("mountain kind");
-  c.speed_limit = in.u8("speed limit");
-  c.gradient = in.u8("gradient");
-  c.adhesion = in.u8("adhesion");
+  for_each_cell_field([&](const auto& field) { take_field(in, field.name, c.*field.member); });
   return c;
 }
 

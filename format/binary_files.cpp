@@ -3,41 +3,23 @@
 #include <algorithm>
 
 #include "format/byte_writer.h"
+#include "model/record_fields.h"
 
 namespace sb {
 namespace {
 
+// One writer per field width; the record's table says which field has which.
+void put_field(ByteWriter& w, std::uint8_t v) { w.u8(v); }
+void put_field(ByteWriter& w, std::int16_t v) { w.i16(v); }
+void put_field(ByteWriter& w, std::int32_t v) { w.i32(v); }
+void put_field(ByteWriter& w, const std::string& v) { w.text(v); }
+
 void put_entry(ByteWriter& w, const HeaderEntry& e) {
-  w.u8(e.byte1);
-  w.i32(e.number1);
-  w.i32(e.number2);
-  w.i32(e.number3);
-  w.u8(e.byte2);
-  w.text(e.text);
-  w.i16(e.word1);
-  w.i16(e.word2);
-  w.i16(e.word3);
-  w.i16(e.word4);
-  w.i16(e.word5);
-  w.u8(e.byte3);
-  w.u8(e.byte4);
-  w.u8(e.byte5);
-  w.u8(e.byte6);
-  w.i32(e.number4);
+  for_each_entry_field([&](const auto& field) { put_field(w, e.*field.member); });
 }
 
 void put_cell(ByteWriter& w, const TrackCell& c) {
-  w.u8(c.type);
-  w.i16(c.word1);
-  w.i16(c.word2);
-  w.i16(c.word3);
-  w.i16(c.word4);
-  w.u8(c.signal_time);
-  w.u8(c.approach_mark);
-  w.u8(c.mountain_kind);
-  w.u8(c.speed_limit);
-  w.u8(c.gradient);
-  w.u8(c.adhesion);
+  for_each_cell_field([&](const auto& field) { put_field(w, c.*field.member); });
 }
 
 /// The empty values after the last one set: a tag of two zero bytes each.

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/preview_exchange.h"
+#include "preview/preview_exchange.h"
 #include "fuzz/fuzz_harness.h"
 
 namespace sb::fuzz {

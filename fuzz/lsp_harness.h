@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "driver/lsp_message.h"
-#include "driver/lsp_server.h"
+#include "lsp/lsp_message.h"
+#include "lsp/lsp_server.h"
 #include "fuzz/fuzz_harness.h"
 
 namespace sb::fuzz {

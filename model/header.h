@@ -38,6 +38,10 @@ inline constexpr int kHeaderEntries = 87;
 inline constexpr std::size_t kLongestText = 32767;
 using ScenarioHeader = std::array<HeaderEntry, kHeaderEntries>;
 
+/// A kilometric progressive whose third value is 1 has this added to its
+/// second when the progressives are ordered.
+inline constexpr std::int32_t kProgressiveRaise = 100;
+
 /// Stations take entries 1 upward; indication-board texts take entries from
 /// this one downward.
 inline constexpr int kFirstStationEntry = 1;
@@ -52,6 +56,26 @@ enum HeaderSlot : int {
   kLineEntry = 85,        ///< backgrounds, line name, format stamp, weighted code
   kRepetitionEntry = 86,  ///< repetition, train number, sand, clock
 };
+
+/// A station of kind 5 or 6 has its area end this far after its position,
+/// whatever its length.
+inline constexpr std::int32_t kShortStationAreaAfter = 150;
+/// Station lengths are whole multiples of this many metres.
+inline constexpr std::int32_t kStationLengthStep = 100;
+/// Value 5 counts only for stations at least this long.
+inline constexpr std::int32_t kShortStation = 600;
+/// A station position passes the range test with this much more room than
+/// other positions: its area and marks lie after it.
+inline constexpr std::int64_t kStationMargin = 800;
+/// Metres that must lie between the end of one station's area and the next.
+inline constexpr std::int64_t kStationGap = 350;
+/// Stations of this kind and above are kept in the header only.
+inline constexpr std::uint8_t kFirstHeaderOnlyKind = 25;
+
+/// A station's time is kept in seconds since midnight.
+inline constexpr std::int32_t kSecondsPerMinute = 60;
+inline constexpr std::int32_t kSecondsPerHour = 60 * kSecondsPerMinute;
+inline constexpr std::int32_t kSecondsPerDay = 24 * kSecondsPerHour;
 
 /// Where the values of a station line go in its header entry (the train
 /// parser writes them, the views read them back).

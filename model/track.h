@@ -55,6 +55,29 @@ inline constexpr std::int32_t kSpeedStep = 5;
 /// A slowdown's warning stands this far before its start: 24 cells.
 inline constexpr std::int32_t kWarningDistance = 1200;
 inline constexpr std::int32_t kWarningCells = kWarningDistance / kCellLength;
+/// Only a slowdown whose position is above this has a warning: nearer the
+/// line's start, its warning cell would lie before the track.
+inline constexpr std::int32_t kWarningThreshold = 1500;
+/// A signal's approach marks: four, every other cell before the signal's cell.
+inline constexpr int kSignalApproachMarks = 4;
+inline constexpr int kSignalApproachSpan = 2 * kSignalApproachMarks;
+
+/// A slowdown's approach cells: four, the step nearest the warning first.
+inline constexpr int kApproachCells = 4;
+
+/// A mountain span that starts within this many metres of the end of the one
+/// before it is of the joined kind.
+inline constexpr std::int32_t kMountainJoinDistance = 150;
+inline constexpr std::uint8_t kJoinedMountainKind = 3;
+
+/// A signal time from 1 to kHighestRaisedTime is stored as kRaisedSignalTime:
+/// the simulator reads shorter times as none.
+inline constexpr std::int32_t kHighestRaisedTime = 100;
+inline constexpr std::int32_t kRaisedSignalTime = kHighestRaisedTime + 1;
+/// The tempo of a signal as it is stored, before its low 8 bits are kept.
+inline constexpr std::int32_t raised_signal_time(std::int32_t tempo) {
+  return tempo >= 1 && tempo <= kHighestRaisedTime ? kRaisedSignalTime : tempo;
+}
 
 /// U, the highest cell index of a route T metres long: r(T / 50).
 inline std::int32_t track_upper_for(std::int64_t route_length) {
@@ -65,6 +88,10 @@ inline std::int32_t track_upper_for(std::int64_t route_length) {
 inline std::int64_t cell_after(std::int64_t p) { return r(static_cast<double>(p) / kCellLength + 1.0); }
 /// The cell a position falls in: r(p / 50) (profiles, mountain spans, abbattimento points).
 inline std::int64_t cell_at(std::int64_t p) { return r(static_cast<double>(p) / kCellLength); }
+/// Where cell c begins: the position that cell_at maps to c.
+inline constexpr std::int64_t cell_start(std::int64_t cell) { return kCellLength * cell; }
+/// The position written for an object in cell c: the one cell_after maps to c.
+inline constexpr std::int64_t position_before_cell(std::int64_t cell) { return kCellLength * (cell - 1); }
 
 /// The stored gradient byte of a gradient in per mille, before its range is checked.
 inline std::int64_t stored_gradient(std::int64_t per_mille) { return per_mille + kGradientOffset; }

@@ -37,7 +37,7 @@ struct SpeedBoard {
   BoardSide right;
 };
 
-constexpr const char* kGeneral[] = {
+constexpr const char* kLineGeneral[] = {
     "[generale]",
     "lunghezza percorso,    97000",
     "progressiva chilometrica uno,    0,    0,    0",
@@ -121,30 +121,30 @@ constexpr const char* kIndications[] = {
 };
 
 // A comma, a fixed run of blanks, then the value: fields are not aligned.
-std::string field(int blanks, const std::string& value) {
+std::string spaced_field(int blanks, const std::string& value) {
   return "," + std::string(static_cast<std::size_t>(blanks), ' ') + value;
 }
 
-std::string field(int blanks, int value) { return field(blanks, std::to_string(value)); }
+std::string spaced_field(int blanks, int value) { return spaced_field(blanks, std::to_string(value)); }
 
-std::string field(int blanks, std::optional<int> value) {
-  return field(blanks, value ? std::to_string(*value) : std::string());
+std::string spaced_field(int blanks, std::optional<int> value) {
+  return spaced_field(blanks, value ? std::to_string(*value) : std::string());
 }
 
-std::string curve_line(const Curve& c) { return c.keyword + field(2, c.start) + field(2, c.length); }
+std::string curve_line(const Curve& c) { return c.keyword + spaced_field(2, c.start) + spaced_field(2, c.length); }
 
-std::string gradient_line(const GradientPoint& g) { return "pendenza" + field(2, g.position) + field(3, g.gradient); }
+std::string gradient_line(const GradientPoint& g) { return "pendenza" + spaced_field(2, g.position) + spaced_field(3, g.gradient); }
 
 std::string mountain_line(const MountainSpan& m) {
-  return "montagna" + field(3, m.start) + field(2, m.end) + field(2, m.kind);
+  return "montagna" + spaced_field(3, m.start) + spaced_field(2, m.end) + spaced_field(2, m.kind);
 }
 
 std::string board_side(const BoardSide& s) {
-  return field(2, s.va) + field(2, s.vb) + field(2, s.vc) + field(2, s.strisce);
+  return spaced_field(2, s.va) + spaced_field(2, s.vb) + spaced_field(2, s.vc) + spaced_field(2, s.strisce);
 }
 
 std::string speed_board_line(const SpeedBoard& b) {
-  return "indicatori_vmax" + field(2, b.position) + board_side(b.left) + board_side(b.right);
+  return "indicatori_vmax" + spaced_field(2, b.position) + board_side(b.left) + board_side(b.right);
 }
 
 // Appends a section heading and one formatted line per table row.
@@ -157,7 +157,7 @@ void add_section(TextLines& lines, const char* heading, const Row (&rows)[N], Fo
 }  // namespace
 
 TextLines line_content() {
-  TextLines lines(std::begin(kGeneral), std::end(kGeneral));
+  TextLines lines(std::begin(kLineGeneral), std::end(kLineGeneral));
   add_section(lines, "[curve]", kCurves, curve_line);
   add_section(lines, "[pendenze]", kGradients, gradient_line);
   add_section(lines, "[montagne]", kMountains, mountain_line);

@@ -31,7 +31,7 @@ struct Signal {
 constexpr std::array<int, kStationValues> kStationWidths = {8, 3, 5, 3, 2, 2, 3, 1, 1, 3, 1, 1, 5, 4, 2, 2};
 constexpr std::array<int, kSignalValues> kSignalWidths = {8, 4, 2, 2, 3, 2, 5, 3, 1, 1};
 
-constexpr const char* kGeneral[] = {
+constexpr const char* kTrainGeneral[] = {
     "[generale]",
     "numero vetture,    12",
     "percentuale massa frenata,    135",
@@ -99,7 +99,7 @@ constexpr Signal kSignals[] = {
 };
 
 // A comma, then the value right-aligned in `width` characters.
-std::string field(int value, int width) {
+std::string aligned_field(int value, int width) {
   const std::string digits = std::to_string(value);
   const auto w = static_cast<std::size_t>(width);
   return "," + std::string(digits.size() < w ? w - digits.size() : 0, ' ') + digits;
@@ -108,11 +108,11 @@ std::string field(int value, int width) {
 template <std::size_t N>
 std::string fields(const std::array<int, N>& values, const std::array<int, N>& widths) {
   std::string text;
-  for (std::size_t i = 0; i < N; ++i) text += field(values[i], widths[i]);
+  for (std::size_t i = 0; i < N; ++i) text += aligned_field(values[i], widths[i]);
   return text;
 }
 
-std::string speed_limit_line(const SpeedLimitPoint& p) { return "velocita" + field(p.position, 8) + field(p.speed, 6); }
+std::string speed_limit_line(const SpeedLimitPoint& p) { return "velocita" + aligned_field(p.position, 8) + aligned_field(p.speed, 6); }
 
 std::string station_line(const Station& s) { return "stazione" + fields(s.values, kStationWidths) + ", " + s.name; }
 
@@ -128,7 +128,7 @@ void add_rows(TextLines& lines, const Row (&rows)[N], Format format) {
 }  // namespace
 
 TextLines train_content() {
-  TextLines lines(std::begin(kGeneral), std::end(kGeneral));
+  TextLines lines(std::begin(kTrainGeneral), std::end(kTrainGeneral));
   add_rows(lines, kSpeedLimits, speed_limit_line);
   lines.emplace_back("[stazioni]");
   add_rows(lines, kStations, station_line);

@@ -16,6 +16,7 @@
 
 #include "platform/folder_lock.h"
 #include "tests/background_program.h"
+#include "tests/cli_fixture.h"
 #include "tests/doc_blocks.h"
 #include "tests/sha256.h"
 #include "tests/test_support.h"
@@ -27,39 +28,16 @@ namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using test::Outcome;
 
-const std::string kLine = "[generale]\r\nlunghezza percorso,    10000\r\n[pendenze]\r\npendenza,  0,   0\r\n[fine]\r\n";
-const std::string kTrain = "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    100\r\n[fine]\r\n";
+const std::string& kLine = test::kTinyLine;
+const std::string& kTrain = test::kTinyTrain;
+using test::kWarnedTrain;
 /// Two faults: a signal on a signal's cell, and a malformed speed after it.
 const std::string kFaultyTrain =
     "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    100\r\n"
     "segnale,  1050,  1, 5, 1, 0, 0, 0, 0,0,0, 0\r\nsegnale,  1060,  1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n"
     "velocita,  900,  1a0\r\n[fine]\r\n";
-/// A warning only: a speed that is not a multiple of 5.
-const std::string kWarnedTrain =
-    "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    100\r\nvelocita,  900,  123\r\n[fine]\r\n";
 
-class CheckCli : public ::testing::Test {
- protected:
-  Outcome run(const std::vector<std::string>& args) const { return ws_.run(args); }
-  void put(const std::string& relative, const std::string& bytes) const {
-    const fs::path path = ws_.dir() / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  /// Every file under the workspace with a digest of its bytes.
-  std::map<std::string, std::string> listing() const {
-    std::map<std::string, std::string> entries;
-    for (const auto& e : fs::recursive_directory_iterator(ws_.dir())) {
-      entries[fs::relative(e.path(), ws_.dir()).generic_string()] =
-          e.is_directory() ? "/" : test::sha256_hex(test::slurp(e.path()));
-    }
-    return entries;
-  }
-  fs::path dir() const { return ws_.dir(); }
-
- private:
-  test::Workspace ws_;
-};
+class CheckCli : public test::ProgramFolder {};
 
 TEST_F(CheckCli, ACleanScenarioSaysSoAndEndsWithZero) {
   put("Prova_linea.txt", kLine);

@@ -27,6 +27,7 @@
 #include "tests/background_program.h"
 #include "tests/program_runner.h"
 #include "tests/sha256.h"
+#include "tests/golden_digests.h"
 #include "tests/test_support.h"
 
 namespace sb {
@@ -37,9 +38,6 @@ using nlohmann::json;
 using test::Outcome;
 using test::slurp;
 
-constexpr const char* kLineDat = "b2427523e2140e1c0734624caf6d1970764f7e36066b6db04f5c381e95e8d8af";
-constexpr const char* kSim = "6aac9d284cf6ed8e6288e2509cc98f265c9938428934f7006f05eb2e3adf7c04";
-constexpr const char* kTrackDat = "fdab01b2978d137e27fb1840b008c5da2552af4d2890038030f63d96ca3337df";
 
 constexpr const char* kEmbeddedLine = "Firenze_Bologna_linea.txt";
 constexpr const char* kEmbeddedTrain = "Firenze_Bologna_1536-.txt";
@@ -168,9 +166,9 @@ TEST_F(Cli, SourcesThenCompileInTheSameFolderGiveTheDefaultBuildsBytes) {
   // Names derived from the file names; the default folder is the current one.
   EXPECT_EQ(files_in(""), sorted({kEmbeddedLine, kEmbeddedTrain, "Firenze_Bologna_linea.dat",
                                   "Firenze_Bologna_1536.sim", "Firenze_Bologna_1536.dat"}));
-  EXPECT_EQ(test::sha256_hex(get("Firenze_Bologna_linea.dat")), kLineDat);
-  EXPECT_EQ(test::sha256_hex(get("Firenze_Bologna_1536.sim")), kSim);
-  EXPECT_EQ(test::sha256_hex(get("Firenze_Bologna_1536.dat")), kTrackDat);
+  EXPECT_EQ(test::sha256_hex(get("Firenze_Bologna_linea.dat")), test::golden("Firenze_Bologna_linea.dat").sha256);
+  EXPECT_EQ(test::sha256_hex(get("Firenze_Bologna_1536.sim")), test::golden("Firenze_Bologna_1536.sim").sha256);
+  EXPECT_EQ(test::sha256_hex(get("Firenze_Bologna_1536.dat")), test::golden("Firenze_Bologna_1536.dat").sha256);
   EXPECT_EQ(get(kEmbeddedLine), line);
   EXPECT_EQ(get(kEmbeddedTrain), train);
 }
@@ -201,7 +199,7 @@ TEST_F(Cli, CompileWritesOnlyIntoItsOutFolderAndReportsTheFilesInOrder) {
   EXPECT_EQ(after.erase("deep/bin"), 1u);
   EXPECT_EQ(after.erase("deep"), 1u);
   EXPECT_EQ(after, before);
-  EXPECT_EQ(test::sha256_hex(get("deep/bin/Firenze_Bologna_1536.dat")), kTrackDat);
+  EXPECT_EQ(test::sha256_hex(get("deep/bin/Firenze_Bologna_1536.dat")), test::golden("Firenze_Bologna_1536.dat").sha256);
 }
 
 TEST_F(Cli, IdentityOptionsNameTheFilesAndEnterTheProfileAndTheCodes) {
@@ -214,7 +212,7 @@ TEST_F(Cli, IdentityOptionsNameTheFilesAndEnterTheProfileAndTheCodes) {
   ASSERT_EQ(files_in("b"), sorted(binaries("Altra_Linea", "7")));
 
   // The route plan does not depend on the identity.
-  EXPECT_EQ(test::sha256_hex(get("b/Altra_Linea_linea.dat")), kLineDat);
+  EXPECT_EQ(test::sha256_hex(get("b/Altra_Linea_linea.dat")), test::golden("Firenze_Bologna_linea.dat").sha256);
 
   const std::string old_sim = get("a/Firenze_Bologna_1536.sim");
   const std::string new_sim = get("b/Altra_Linea_7.sim");

@@ -22,6 +22,7 @@
 #include "cli/did_you_mean.h"
 #include "compiler/description_kind.h"
 #include "model/code_explanation.h"
+#include "tests/cli_fixture.h"
 #include "tests/doc_blocks.h"
 #include "tests/sha256.h"
 #include "tests/test_support.h"
@@ -33,8 +34,10 @@ namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using test::Outcome;
 
-const std::string kLine = "[generale]\r\nlunghezza percorso,    10000\r\n[pendenze]\r\npendenza,  0,   0\r\n[fine]\r\n";
-const std::string kTrain = "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    100\r\n[fine]\r\n";
+const std::string& kLine = test::kTinyLine;
+const std::string& kTrain = test::kTinyTrain;
+using test::kWarnedTrain;
+using test::lines_of;
 /// A second signal on the first one's cell: error 16 on line 5, column 11.
 const std::string kFaultyTrain =
     "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    100\r\n"
@@ -43,46 +46,10 @@ const std::string kFaultyTrain =
 const std::string kOtherTrain =
     "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    100\r\n"
     "segnale,  1050,  1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n[fine]\r\n";
-/// A warning only: a speed that is not a multiple of 5.
-const std::string kWarnedTrain =
-    "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    100\r\nvelocita,  900,  123\r\n[fine]\r\n";
 
 const std::vector<std::string> kBinaries = {"Prova_linea.dat", "Prova_42.sim", "Prova_42.dat"};
 
-class CommandLine : public ::testing::Test {
- protected:
-  Outcome run(const std::vector<std::string>& args) const { return ws_.run(args); }
-  void put(const std::string& relative, const std::string& bytes) const {
-    const fs::path path = ws_.dir() / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  /// Every file under `relative` with a digest of its bytes.
-  std::map<std::string, std::string> listing(const std::string& relative = ".") const {
-    std::map<std::string, std::string> entries;
-    const fs::path root = ws_.dir() / relative;
-    if (!fs::exists(root)) return entries;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-      entries[fs::relative(e.path(), root).generic_string()] =
-          e.is_directory() ? "/" : test::sha256_hex(test::slurp(e.path()));
-    }
-    return entries;
-  }
-  fs::path dir() const { return ws_.dir(); }
-
- private:
-  test::Workspace ws_;
-};
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
+class CommandLine : public test::ProgramFolder {};
 
 /// The text with every ESC [ … m sequence taken out.
 std::string without_colours(const std::string& text) {

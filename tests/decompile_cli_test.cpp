@@ -12,6 +12,7 @@
 
 #include "format/binary_decoder.h"
 #include "tests/program_runner.h"
+#include "tests/cli_fixture.h"
 #include "tests/test_support.h"
 
 namespace sb {
@@ -26,15 +27,7 @@ constexpr const char* kTrainText = "Firenze_Bologna_1536-.txt";
 const std::vector<std::string> kBinaryFiles = {"Firenze_Bologna_linea.dat", "Firenze_Bologna_1536.sim",
                                                "Firenze_Bologna_1536.dat"};
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
+using test::lines_of;
 
 /// The embedded scenario's descriptions in `src` and its binary files in `bin`.
 class DecompileCli : public ::testing::Test {

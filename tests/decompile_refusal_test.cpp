@@ -123,7 +123,7 @@ TEST(DecompileVerify, NamesTheFirstDifferingCellOfTextsThatDoNotCompileBack) {
   const auto difference = verify(changed, d.grid, d.header, d.track, kId);
   ASSERT_TRUE(difference.has_value());
   // The signal moves from cell 51 to 52: its farthest mark leaves cell 43 first.
-  EXPECT_EQ(*difference, "track cell 43 (no object) differs: approach mark expected 44, the texts give 0");
+  EXPECT_EQ(*difference, "track cell 43 (empty) differs: approach mark expected 44, the texts give 0");
 }
 
 // A route plan the texts draw otherwise is named by its first point and both
@@ -196,7 +196,7 @@ TEST(DecompileVerify, NamesTheFieldThatDiffersWithBothValues) {
   const std::vector<TrackCell> track = decode_track(files->track, "track");
   for (const Case c : {
            Case{"segnale", 11, "216", true, "track cell 101 (signal) differs: signal time expected 215, the texts give 216"},
-           Case{"pendenza", 2, "-4", false, "(no object) differs: gradient expected "},
+           Case{"pendenza", 2, "-4", false, "(empty) differs: gradient expected "},
            Case{"indicatori_vmax", 2, "90", false, "(maximum-speed board) differs: word 1 expected 2000, the texts give 1800"},
            Case{"stazione", 17, "PROVE", true, "(station) differs: text expected a text of 5 bytes, the texts give a"},
            Case{"stazione", 17, "PROVA2", true, "text expected a text of 5 bytes, the texts give a text of 6 bytes"},

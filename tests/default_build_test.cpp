@@ -20,6 +20,7 @@
 
 #include "platform/folder_lock.h"
 #include "tests/background_program.h"
+#include "tests/golden_digests.h"
 #include "tests/sha256.h"
 #include "tests/test_support.h"
 
@@ -28,35 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ExpectedFile {
-  std::string sha256;
-  std::uintmax_t size = 0;
-  std::string name;
-};
-
-/// The published digests, one group per comment line: first the files a build
-/// leaves behind, then the two description files it deletes again.
-std::vector<std::vector<ExpectedFile>> expected_groups() {
-  std::ifstream in(SB_EXPECTED_BUILD);
-  std::vector<std::vector<ExpectedFile>> groups;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    if (line[0] == '#') {
-      groups.emplace_back();
-      continue;
-    }
-    std::istringstream fields(line);
-    ExpectedFile file;
-    fields >> file.sha256 >> file.size >> file.name;
-    if (!fields || groups.empty()) {
-      ADD_FAILURE() << "unreadable line in the expected-build list: " << line;
-      continue;
-    }
-    groups.back().push_back(file);
-  }
-  return groups;
-}
+using test::expected_groups;
+using test::ExpectedFile;
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

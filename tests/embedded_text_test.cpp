@@ -18,6 +18,7 @@
 #include "source/fixed_text.h"
 #include "source/line_content.h"
 #include "source/train_content.h"
+#include "tests/golden_digests.h"
 #include "tests/sha256.h"
 
 namespace sb {
@@ -34,23 +35,18 @@ struct TextCase {
   const char* first_line;
   const char* last_line;
   std::size_t non_ascii_bytes;
-  const char* sha256;  // of the file the default build writes
-  std::size_t size;
 };
 
 const TextCase kTexts[] = {
     {"line_description", line_content, dati_linea, &ScenarioIdentity::line_description_file, 188, "[generale]",
-     "[fine]", 0, "73d9e01906439a1c11663950b45292137c28d1a04a956f992c62240cbc47d4b6", 5705},
+     "[fine]", 0},
     {"train_description", train_content, dati_treno, &ScenarioIdentity::train_description_file, 89, "[generale]",
-     "[fine]", 0, "f3deff440dff63f1dea8bfd09668a708b4f186793a48d4dfc02b4d694fbc22e4", 4406},
+     "[fine]", 0},
     {"notes_page", notes_content, dati_note, &ScenarioIdentity::notes_file, 8,
-     "Autore:", "quotidiano dei macchinisti, dove tutto funziona bene.", 2,
-     "0d04844130b57ee998e2379d5f5b7eb9d88aa839db3f4ec6be1e347c75e7b5f1", 345},
+     "Autore:", "quotidiano dei macchinisti, dove tutto funziona bene.", 2},
     {"slowdown_order", slowdown_order_content, dati_rallentamenti, &ScenarioIdentity::slowdown_order_file, 46, "",
-     "     i giorni esclusi i seguenti:.........", 0,
-     "4f750b1bd0600f80473c809e5e628e5e4ba2a0c660c954790e8426aa88c9dbf4", 3281},
-    {"train_card", train_card_content, dati_scheda, &ScenarioIdentity::train_card_file, 53, "", "", 0,
-     "9a472434895d3f92dd280c54d23b6b2c0fe1ac702a5cf89960786ccc6fc10489", 4073},
+     "     i giorni esclusi i seguenti:.........", 0},
+    {"train_card", train_card_content, dati_scheda, &ScenarioIdentity::train_card_file, 53, "", "", 0},
 };
 
 // Names the case in failure messages.
@@ -115,8 +111,9 @@ TEST_P(EmbeddedTextTest, MatchesTheDefaultBuildByteForByte) {
   text.write(folder, embedded_identity());
   const auto bytes = folder.read((embedded_identity().*text.file_name)());
   ASSERT_TRUE(bytes.has_value());
-  EXPECT_EQ(bytes->size(), text.size);
-  EXPECT_EQ(sha256_hex(*bytes), text.sha256);
+  const test::ExpectedFile golden = test::golden((embedded_identity().*text.file_name)());
+  EXPECT_EQ(bytes->size(), golden.size);
+  EXPECT_EQ(sha256_hex(*bytes), golden.sha256);
   EXPECT_EQ(folder.files().size(), 1u);
 }
 
@@ -124,7 +121,7 @@ TEST_P(EmbeddedTextTest, LongerOlderFileIsReplacedWhole) {
   const TextCase& text = GetParam();
   const std::string name = (embedded_identity().*text.file_name)();
   MemoryFolder folder;
-  folder.replace(name, std::string(text.size * 2, 'x') + "\r\n");
+  folder.replace(name, std::string(render_fixed_text(text.content()).size() * 2, 'x') + "\r\n");
   text.write(folder, embedded_identity());
   EXPECT_EQ(folder.read(name), render_fixed_text(text.content()));
 }

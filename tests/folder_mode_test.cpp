@@ -12,6 +12,7 @@
 
 #include "tests/background_program.h"
 #include "tests/doc_blocks.h"
+#include "tests/cli_fixture.h"
 #include "tests/test_support.h"
 
 namespace sb {
@@ -24,27 +25,9 @@ std::string line_of_length(int metres) {
   return "[generale]\r\nlunghezza percorso,    " + std::to_string(metres) +
          "\r\n[pendenze]\r\npendenza,  0,   0\r\n[fine]\r\n";
 }
-const std::string kTrain = "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    100\r\n[fine]\r\n";
+const std::string& kTrain = test::kTinyTrain;
 
-class FolderMode : public ::testing::Test {
- protected:
-  Outcome run(const std::vector<std::string>& args) const { return ws_.run(args); }
-  void put(const std::string& relative, const std::string& bytes) const {
-    const fs::path path = ws_.dir() / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  std::string get(const std::string& relative) const { return test::slurp(ws_.dir() / relative); }
-  std::set<std::string> names_in(const std::string& folder) const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(ws_.dir() / folder)) names.insert(e.path().filename().string());
-    return names;
-  }
-  fs::path dir() const { return ws_.dir(); }
-
- private:
-  test::Workspace ws_;
-};
+class FolderMode : public test::ProgramFolder {};
 
 /// A description whose name breaks the rule that the single mode keeps.
 struct BadEntry {

@@ -2,6 +2,7 @@
 // This test reads every #include of the program's own folders against the
 // table below, so a wrong include fails the suite instead of tangling the tree.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,8 +31,14 @@ const std::map<std::string, std::set<std::string>>& may_use() {
       {"decompiler", {"platform", "text", "model", "format", "compiler"}},
       {"views", {"platform", "text", "model", "format", "compiler", "decompiler"}},
       {"driver", {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "views"}},
-      {"cli",
+      {"preview",
        {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "views", "driver"}},
+      {"lsp",
+       {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "views", "driver",
+        "preview"}},
+      {"cli",
+       {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "views", "driver",
+        "preview", "lsp"}},
   };
   return table;
 }
@@ -118,6 +125,88 @@ TEST(Layering, TheTableIsOrderedAndClosed) {
       }
     }
   }
+}
+
+/// A unit is a header with its source (`views/scenario_diff` for both files);
+/// each unit → the units of its own folder that it includes.
+std::map<std::string, std::set<std::string>> unit_includes(const std::string& layer) {
+  static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)\.(h|cpp)")re");
+  std::map<std::string, std::set<std::string>> graph;
+  for (const fs::path& file : code_files(source_dir() / layer)) {
+    const std::string unit = fs::relative(file, source_dir()).replace_extension().generic_string();
+    std::set<std::string>& uses = graph[unit];
+    std::ifstream in(file);
+    std::string text;
+    while (std::getline(in, text)) {
+      std::smatch m;
+      if (!std::regex_search(text, m, include)) continue;
+      const std::string used = m[1];
+      if (used != unit && used.rfind(layer + "/", 0) == 0) uses.insert(used);
+    }
+  }
+  return graph;
+}
+
+/// The first loop found from `unit`, as "a -> b -> a"; empty when none.
+std::string loop_from(const std::map<std::string, std::set<std::string>>& graph, const std::string& unit,
+                      std::vector<std::string>& path, std::set<std::string>& done) {
+  const auto on_path = std::find(path.begin(), path.end(), unit);
+  if (on_path != path.end()) {
+    std::string shown;
+    for (auto it = on_path; it != path.end(); ++it) shown += *it + " -> ";
+    return shown + unit;
+  }
+  if (done.count(unit) != 0) return "";
+  path.push_back(unit);
+  const auto it = graph.find(unit);
+  if (it != graph.end()) {
+    for (const std::string& next : it->second) {
+      std::string loop = loop_from(graph, next, path, done);
+      if (!loop.empty()) return loop;
+    }
+  }
+  path.pop_back();
+  done.insert(unit);
+  return "";
+}
+
+std::vector<std::string> unit_loops(const std::map<std::string, std::set<std::string>>& graph) {
+  std::vector<std::string> loops;
+  std::set<std::string> done;
+  for (const auto& [unit, uses] : graph) {
+    std::vector<std::string> path;
+    std::string loop = loop_from(graph, unit, path, done);
+    if (loop.empty()) continue;
+    loops.push_back(std::move(loop));
+    done.insert(path.begin(), path.end());  // the same loop is not reported again from another of its units
+  }
+  return loops;
+}
+
+TEST(Layering, NoUnitsOfAFolderIncludeEachOther) {
+  // Within a folder, too, a unit may use another only if that one does not
+  // use it back, directly or through others.
+  std::vector<std::string> all;
+  for (const auto& [layer, allowed] : may_use()) {
+    for (std::string& loop : unit_loops(unit_includes(layer))) all.push_back(std::move(loop));
+  }
+  // One loop is known and waits to be untangled: view_json.h declares the
+  // JSON of three views that each implement theirs, and the track view now
+  // reads signals through the hover. Any other loop fails.
+  const std::set<std::string> known = {
+      "views/view_json -> views/track_view -> views/editor_hover -> views/profile_view -> views/view_json"};
+  std::erase_if(all, [&](const std::string& loop) { return known.count(loop) != 0; });
+  for (const std::string& loop : all) ADD_FAILURE() << "units include each other: " << loop;
+  EXPECT_TRUE(all.empty());
+}
+
+TEST(Layering, TheLoopSearchFindsALoop) {
+  const std::map<std::string, std::set<std::string>> graph = {
+      {"v/a", {"v/b"}}, {"v/b", {"v/c"}}, {"v/c", {"v/a"}}, {"v/d", {"v/a"}}};
+  const std::vector<std::string> loops = unit_loops(graph);
+  ASSERT_EQ(loops.size(), 1u);
+  EXPECT_EQ(loops[0], "v/a -> v/b -> v/c -> v/a");
+  EXPECT_TRUE(unit_loops({{"v/a", {"v/b"}}, {"v/b", {}}, {"v/c", {"v/a", "v/b"}}}).empty());
 }
 
 TEST(Layering, TheProgramEntryUsesOnlyTheCommandLine) {

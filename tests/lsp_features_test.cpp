@@ -15,10 +15,10 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/check_scenario.h"
-#include "driver/lsp_documents.h"
-#include "driver/lsp_features.h"
-#include "driver/lsp_server.h"
-#include "driver/lsp_text_edit.h"
+#include "lsp/lsp_documents.h"
+#include "lsp/lsp_features.h"
+#include "lsp/lsp_server.h"
+#include "lsp/lsp_text_edit.h"
 #include "tests/test_support.h"
 #include "text/windows1252.h"
 #include "views/editor_fields.h"

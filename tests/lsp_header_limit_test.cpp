@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/lsp_message.h"
+#include "lsp/lsp_message.h"
 
 namespace sb {
 namespace {

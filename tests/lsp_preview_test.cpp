@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "driver/lsp_documents.h"
-#include "driver/lsp_server.h"
-#include "driver/preview_site.h"
+#include "lsp/lsp_documents.h"
+#include "lsp/lsp_server.h"
+#include "preview/preview_site.h"
 #include "tests/http_test_client.h"
 #include "tests/test_support.h"
 #include "text/windows1252.h"

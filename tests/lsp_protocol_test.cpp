@@ -18,9 +18,9 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/check_scenario.h"
-#include "driver/lsp_documents.h"
-#include "driver/lsp_message.h"
-#include "driver/lsp_server.h"
+#include "lsp/lsp_documents.h"
+#include "lsp/lsp_message.h"
+#include "lsp/lsp_server.h"
 #include "platform/program_arguments.h"
 #if !defined(_WIN32)
 #include "tests/program_runner.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/lsp_text_edit.h"
+#include "lsp/lsp_text_edit.h"
 #include "text/misread_utf8.h"
 #include "text/windows1252.h"
 

@@ -1,7 +1,7 @@
 // One build of the preview: the scene the page draws, the diagnostics in the
 // form of `check`, the binary files of --out, and who may ask for them.
 
-#include "driver/preview_build.h"
+#include "preview/preview_build.h"
 
 #include <fstream>
 #include <regex>
@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/compile_scenario.h"
-#include "driver/preview_access.h"
+#include "preview/preview_access.h"
 #include "platform/folder.h"
 #include "tests/program_runner.h"
 #include "tests/test_support.h"

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "driver/http_request_reader.h"
-#include "driver/preview_access.h"
-#include "driver/preview_exchange.h"
-#include "driver/preview_rebuilds.h"
-#include "driver/preview_token.h"
+#include "preview/http_request_reader.h"
+#include "preview/preview_access.h"
+#include "preview/preview_exchange.h"
+#include "preview/preview_rebuilds.h"
+#include "preview/preview_token.h"
 #include "tests/http_test_client.h"
 #include "tests/test_support.h"
 

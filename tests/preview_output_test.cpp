@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/compile_scenario.h"
-#include "driver/preview_build.h"
+#include "preview/preview_build.h"
 #include "tests/program_runner.h"
 #include "tests/test_support.h"
 

@@ -1,7 +1,7 @@
 // The preview server as another program sees it: over HTTP on the loopback,
 // on a port of its own choosing, including clients that misbehave.
 
-#include "driver/preview_server.h"
+#include "preview/preview_server.h"
 
 #include <regex>
 #include <thread>
@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "driver/preview_token.h"
+#include "preview/preview_token.h"
 #include "platform/folder.h"
 #include "tests/http_test_client.h"
 #include "tests/test_support.h"
@@ -197,7 +197,7 @@ TEST(PreviewServer, WithoutATokenEveryLocalRequestIsServed) {
 TEST_F(PreviewServerTest, ServesNoFileByPath) {
   for (const char* path : {"/nothing", "/scenario.json/x", "/index.html", "/etc/passwd", "/../../../../etc/passwd",
                            "/%2e%2e/%2e%2e/%2e%2e/etc/passwd", "/mine/Firenze_Bologna_linea.txt",
-                           "/Firenze_Bologna_1536-.txt", "/driver/preview_page/preview.js", "//etc/passwd"}) {
+                           "/Firenze_Bologna_1536-.txt", "/preview/preview_page/preview.js", "//etc/passwd"}) {
     const auto r = get(path);
     ASSERT_TRUE(r) << path;
     EXPECT_TRUE(r->status == 404 || r->status == 400) << path << " answered " << r->status;

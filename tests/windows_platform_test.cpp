@@ -18,9 +18,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "driver/lsp_documents.h"
-#include "driver/lsp_message.h"
-#include "driver/lsp_session.h"
+#include "lsp/lsp_documents.h"
+#include "lsp/lsp_message.h"
+#include "lsp/lsp_session.h"
 #include "platform/folder.h"
 #include "platform/input_file.h"
 #include "platform/program_arguments.h"

@@ -21,8 +21,8 @@ include(GoogleTest)
 #    (the preview's server, watcher and stop signals are tested here);
 #  - folder_test: FIFOs, devices, modes, owners, hard links and signals of
 #    POSIX; windows_platform_test checks the Windows side instead;
-#  - contents_plot_test and author_terms_test: their SVG parser (tinyxml2)
-#    has no Windows build here;
+#  - inspect_report_test, route_svg_test and their kin, author_terms_test: their SVG
+#    parser (tinyxml2) has no Windows build here;
 #  - the tests that start the program through a POSIX shell (cli, check_cli,
 #    decompile_cli, default_build, tutorial, docs, command_line, usage_errors,
 #    folder_mode, broken_scenarios, program_runner, and the language server's

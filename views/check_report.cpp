@@ -12,6 +12,13 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+/// {"diagnostics": [...], "errors": N, "warnings": M}.
+Json check_report_object(const CheckReport& report) {
+  Json all = Json::array();
+  for (const Diagnostic& d : report.diagnostics) all.push_back(diagnostic_json(d));
+  return {{"diagnostics", all}, {"errors", report.errors}, {"warnings", report.warnings}};
+}
+
 /// File names the author gave may hold bytes that are not UTF-8: replace them.
 std::string dumped(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 

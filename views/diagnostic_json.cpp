@@ -39,10 +39,4 @@ Json diagnostic_json(const Diagnostic& d) {
           {"fixes", fixes}};
 }
 
-Json check_report_object(const CheckReport& report) {
-  Json all = Json::array();
-  for (const Diagnostic& d : report.diagnostics) all.push_back(diagnostic_json(d));
-  return {{"diagnostics", all}, {"errors", report.errors}, {"warnings", report.warnings}};
-}
-
 }  // namespace sb

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "views/check_report.h"
 #include "views/diagnostic.h"
 
 namespace sb {
@@ -14,8 +13,5 @@ namespace sb {
 /// "position_m", "notes": [{"file", "line", "message"}], "help"}; what is not
 /// known is null.
 nlohmann::ordered_json diagnostic_json(const Diagnostic& d);
-
-/// {"diagnostics": [...], "errors": N, "warnings": M}.
-nlohmann::ordered_json check_report_object(const CheckReport& report);
 
 }  // namespace sb

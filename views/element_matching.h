@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "views/scenario_diff.h"
+#include "views/scenario_difference.h"
 #include "views/scenario_elements.h"
 
 namespace sb {

@@ -11,7 +11,7 @@ namespace sb {
 namespace {
 
 constexpr double kRow = 20.0;
-constexpr double kCharWidth = 6.5;
+constexpr double kLegendCharWidth = 6.5;  ///< of a label character at the legend's size
 constexpr double kSymbolWidth = 44.0;  ///< symbol, gap and space after the label
 
 /// A legend entry: a symbol drawn centred at a point, then its label.
@@ -64,7 +64,7 @@ std::vector<PlotPoint> legend_slots(const std::vector<LegendEntry>& entries, dou
   double x = 0.0;
   double y = 0.0;
   for (const LegendEntry& e : entries) {
-    const double w = kSymbolWidth + kCharWidth * static_cast<double>(e.label.size());
+    const double w = kSymbolWidth + kLegendCharWidth * static_cast<double>(e.label.size());
     if (x > 0.0 && x + w > width) {
       x = 0.0;
       y += kRow;

@@ -14,7 +14,7 @@ constexpr double kPadding = 24.0;  ///< between the frame and the route
 constexpr double kMinMapHeight = 120.0;
 constexpr double kLabelGap = 7.0;  ///< from a station point to its label
 constexpr double kLineHeight = 13.0;
-constexpr double kCharWidth = 7.0;        ///< of a capital at the label size
+constexpr double kCapitalWidth = 7.0;        ///< of a capital at the label size
 constexpr double kPixelsPerPoint = 0.75;  ///< route points closer than this on the page are dropped
 constexpr double kMaxRoutePoints = 6000.0;
 
@@ -111,7 +111,7 @@ void draw_stations(SvgWriter& svg, const MapFrame& f, const Grid& grid, const st
   for (const StationInfo& s : stations) {
     const std::optional<PlotPoint> p = route_point(grid, s.position);
     if (!p) continue;
-    const double width = kCharWidth * static_cast<double>(s.name.size());
+    const double width = kCapitalWidth * static_cast<double>(s.name.size());
     labels.push_back({f.to_page(*p), 0.0, 0.0, width, false, false});
     labelled.push_back(&s);
   }

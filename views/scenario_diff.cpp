@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/record_fields.h"
 #include "text/terminal_text.h"
 #include "views/element_matching.h"
 
@@ -136,8 +137,7 @@ void compare_route(const ScenarioFiles& a, const ScenarioFiles& b, std::vector<S
 class Fields {
  public:
   template <typename T>
-  void field(const char* name, const T& a, const T& b) {
-    if (a == b) return;
+  void operator()(const char* name, const T& a, const T& b) {
     if constexpr (std::is_same_v<T, std::string>) {
       values_.push_back({name, ElementValue("a text of " + std::to_string(a.size()) + " bytes"),
                          ElementValue("a text of " + std::to_string(b.size()) + " bytes")});
@@ -153,38 +153,13 @@ class Fields {
 
 std::vector<ValueChange> cell_fields(const TrackCell& a, const TrackCell& b) {
   Fields f;
-  f.field("type", a.type, b.type);
-  f.field("word 1", a.word1, b.word1);
-  f.field("word 2", a.word2, b.word2);
-  f.field("word 3", a.word3, b.word3);
-  f.field("word 4", a.word4, b.word4);
-  f.field("signal time", a.signal_time, b.signal_time);
-  f.field("approach mark", a.approach_mark, b.approach_mark);
-  f.field("mountain kind", a.mountain_kind, b.mountain_kind);
-  f.field("speed limit", a.speed_limit, b.speed_limit);
-  f.field("gradient", a.gradient, b.gradient);
-  f.field("adhesion", a.adhesion, b.adhesion);
+  for_each_changed_field(a, b, f);
   return f.take();
 }
 
 std::vector<ValueChange> entry_fields(const HeaderEntry& a, const HeaderEntry& b) {
   Fields f;
-  f.field("byte field 1", a.byte1, b.byte1);
-  f.field("number 1", a.number1, b.number1);
-  f.field("number 2", a.number2, b.number2);
-  f.field("number 3", a.number3, b.number3);
-  f.field("byte field 2", a.byte2, b.byte2);
-  f.field("text", a.text, b.text);
-  f.field("word 1", a.word1, b.word1);
-  f.field("word 2", a.word2, b.word2);
-  f.field("word 3", a.word3, b.word3);
-  f.field("word 4", a.word4, b.word4);
-  f.field("word 5", a.word5, b.word5);
-  f.field("byte field 3", a.byte3, b.byte3);
-  f.field("byte field 4", a.byte4, b.byte4);
-  f.field("byte field 5", a.byte5, b.byte5);
-  f.field("byte field 6", a.byte6, b.byte6);
-  f.field("number 4", a.number4, b.number4);
+  for_each_changed_field(a, b, f);
   return f.take();
 }
 

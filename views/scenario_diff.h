@@ -13,26 +13,10 @@
 #include <vector>
 
 #include "format/scenario_files.h"
+#include "views/scenario_difference.h"
 #include "views/scenario_elements.h"
 
 namespace sb {
-
-/// One value of an element before and after; nothing on the side that lacks it.
-struct ValueChange {
-  std::string name;
-  std::optional<ElementValue> a;
-  std::optional<ElementValue> b;
-};
-
-/// One difference between scenario A and scenario B.
-struct ScenarioDifference {
-  std::string element;                   ///< "setting", "curve", "gradient", "station", "signal", …
-  std::string name;                      ///< a setting's or a station's name, a cell's number; may be empty
-  std::string change;                    ///< "added", "removed", "changed", "moved", "renamed" or "retimed"
-  std::optional<std::int64_t> position;  ///< metres along the route (A's, for a moved element)
-  std::optional<std::int64_t> end;       ///< metres: the end of a range
-  std::vector<ValueChange> values;       ///< for "added" and "removed", every value of the element
-};
 
 /// The differences, settings first, then in order along the line; empty when
 /// the three files of both scenarios are the same.

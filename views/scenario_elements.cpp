@@ -74,7 +74,7 @@ ScenarioElement signal(const std::vector<TrackCell>& track, std::int64_t c) {
                     {"tempo", v[10]}});
   } catch (const std::exception&) {
     // Words that no signal line packs: shown as stored.
-    return element("signal", "", 50 * (c - 1),
+    return element("signal", "", position_before_cell(c),
                    {{"word 1", stored.word1},
                     {"word 2", stored.word2},
                     {"word 3", stored.word3},
@@ -96,14 +96,14 @@ ScenarioElement slowdown(const std::vector<TrackCell>& track, const Slowdown& s)
   const auto first = static_cast<std::int64_t>(s.start);
   Values values = {{"v", std::int64_t{start.word1}}};
   if (s.end) {
-    values.emplace_back("l", 50 * (static_cast<std::int64_t>(*s.end) - first));
+    values.emplace_back("l", cell_start(static_cast<std::int64_t>(*s.end) - first));
   } else {
     values.emplace_back("l", std::string("no end on the track"));
   }
   values.emplace_back("f_tt", std::int64_t{start.word3});
   values.emplace_back("f_ta", std::int64_t{s.warning && has_approach_cells(track, *s.warning) ? 1 : 0});
   values.emplace_back("d_v", std::int64_t{start.word2});
-  return element("slowdown", "", 50 * (first - 1), std::move(values));
+  return element("slowdown", "", position_before_cell(first), std::move(values));
 }
 
 ScenarioElement speed_board(std::int64_t c, const TrackCell& stored) {
@@ -117,8 +117,8 @@ ScenarioElement speed_board(std::int64_t c, const TrackCell& stored) {
 ScenarioElement indication_board(std::int64_t c, const TrackCell& stored, const ScenarioHeader* header) {
   const std::int64_t entry = stored.word1;
   if (!header || entry < 0 || entry >= kHeaderEntries)
-    return element("indication board", "", 50 * (c - 1), {{"entry", entry}});
-  return element("indication board", "", 50 * (c - 1),
+    return element("indication board", "", position_before_cell(c), {{"entry", entry}});
+  return element("indication board", "", position_before_cell(c),
                  {{"text", windows1252_to_utf8((*header)[static_cast<std::size_t>(entry)].text)}});
 }
 
@@ -126,7 +126,7 @@ ScenarioElement abbattimento(std::int64_t c, const TrackCell& stored, bool by_po
   const ElementValue value =
       stored.type == kAbbattimento ? ElementValue(std::int64_t{stored.word1}) : ElementValue(std::string("none"));
   return element(
-      "abbattimento point", "", 50 * c,
+      "abbattimento point", "", cell_start(c),
       {{"value", value}, {"placed by", std::string(by_post_pass ? "the signalling pass" : "the description")}});
 }
 

@@ -193,26 +193,8 @@ TrackWindow track_window(std::optional<std::int64_t> from_m, std::optional<std::
 }
 
 std::string cell_type_name(std::uint8_t type) {
-  switch (type) {
-    case kEmptyCell: return "empty";
-    case kSignal: return "signal";
-    case kSlowdownEnd: return "slowdown end";
-    case kSlowdownStart: return "slowdown start";
-    case kSlowdownWarning: return "slowdown warning";
-    case kSlowdownApproach: return "slowdown approach";
-    case kSpeedBoard: return "maximum-speed board";
-    case kStationCell: return "station cell";
-    case kMountainMarker: return "mountain marker";
-    case kAbbattimento: return "abbattimento point";
-    case kAbbattimentoNoValue: return "abbattimento point without value";
-    case kIndicationBoard: return "indication board";
-    default: return std::to_string(type);
-  }
-}
-
-bool has_object(const TrackCell& c) {
-  return c.type != 0 || c.word1 != 0 || c.word2 != 0 || c.word3 != 0 || c.word4 != 0 || c.signal_time != 0 ||
-         c.approach_mark != 0;
+  const char* word = cell_type_word(type);
+  return word != nullptr ? word : std::to_string(type);
 }
 
 std::vector<CellRun> runs_of(const std::vector<TrackCell>& track, std::uint8_t TrackCell::*field) {

@@ -11,15 +11,13 @@
 #include <vector>
 
 #include "model/model.h"
+#include "model/record_fields.h"
 
 namespace sb {
 
 /// "signal", "slowdown end", …; a type without a name is shown by its number.
 std::string cell_type_name(std::uint8_t type);
 
-/// True when any of the object fields (type, payload, signal time, approach
-/// mark) is set: the cells the listing shows.
-bool has_object(const TrackCell& cell);
 
 /// A stretch of cells that hold one value of a per-cell profile.
 struct CellRun {

@@ -25,7 +25,9 @@
 #include "views/editor_outline.h"
 
 namespace sb {
-namespace {
+// Named, not anonymous: the server's state below holds these types, and a
+// class seen from several units may not hold a unit's own types.
+namespace language_server_internals {
 
 namespace fs = std::filesystem;
 using LspJson = nlohmann::json;
@@ -152,7 +154,9 @@ std::string name_of(const fs::path& path, std::string_view absent) {
   return path.empty() ? std::string(absent) : path.string();
 }
 
-}  // namespace
+}  // namespace language_server_internals
+
+using namespace language_server_internals;
 
 struct LanguageServer::State {
   LanguageServerOptions options;
@@ -367,7 +371,7 @@ struct LanguageServer::State {
           }
         }
       }
-      for (Json& hint : left_out_hints(*analysis, file)) diagnostics.push_back(std::move(hint));
+      for (LspJson& hint : left_out_hints(*analysis, file)) diagnostics.push_back(std::move(hint));
       notify("textDocument/publishDiagnostics",
              {{"uri", at}, {"version", document.version}, {"diagnostics", std::move(diagnostics)}});
     }

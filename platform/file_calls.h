@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/output_file.h"
+#include "platform/output_target.h"
 
 namespace sb {
 

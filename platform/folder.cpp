@@ -5,6 +5,7 @@
 
 #include "platform/folder_lock.h"
 #include "platform/input_file.h"
+#include "platform/output_file.h"
 #include "platform/temporaries.h"
 
 namespace sb {

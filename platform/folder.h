@@ -13,18 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/output_file.h"
+#include "platform/output_target.h"
+#include "platform/platform_failure.h"
 
 namespace sb {
 
 class FolderLock;
-
-/// A file that could not be created, written, renamed, read or deleted.
-/// what() is one line naming the file and the system's reason.
-class PlatformFailure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 /// One file of a set: its name and what produces its bytes.
 struct FileWrite {

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "platform/file_calls.h"
-#include "platform/folder.h"
+#include "platform/platform_failure.h"
 #include "platform/program_arguments.h"
 #include "platform/temporaries.h"
 

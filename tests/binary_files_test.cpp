@@ -20,6 +20,7 @@
 #include "model/scenario_identity.h"
 #include "platform/folder.h"
 #include "platform/folder_lock.h"
+#include "platform/output_file.h"
 #include "tests/test_support.h"
 
 namespace sb {

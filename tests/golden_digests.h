@@ -1,7 +1,7 @@
 #pragma once
 // The digests the default build must match, read from the one list that
-// holds them (tests/data/expected-build.txt, also checked by the lead's
-// release script): no test keeps a copy of its own.
+// holds them (tests/data/expected-build.txt, as the independent check of the
+// format gave them): no test keeps a copy of its own.
 
 #include <cstdint>
 #include <fstream>

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "driver/check_scenario.h"
+#include "analysis/check_scenario.h"
 #include "driver/compile_scenario.h"
 #include "driver/shared_output_folder.h"
 #include "model/scenario_name.h"

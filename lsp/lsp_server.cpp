@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "driver/check_scenario.h"
+#include "analysis/check_scenario.h"
 #include "driver/compile_scenario.h"
 #include "lsp/lsp_analysis.h"
 #include "lsp/lsp_documents.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/check_scenario.h"
+#include "analysis/check_scenario.h"
 
 namespace sb {
 

@@ -7,17 +7,14 @@
 #include <ostream>
 #include <string_view>
 
+#include "analysis/scenario_elements.h"
 #include "text/terminal_text.h"
 #include "views/editor_fields.h"
 #include "views/editor_hover.h"
-#include "views/scenario_elements.h"
 #include "views/view_json.h"
 
 namespace sb {
 namespace {
-
-/// Cells from a slowdown warning to its start.
-constexpr auto kWarningStep = static_cast<std::size_t>(kWarningCells);
 
 struct ProfileField {
   const char* key;    ///< JSON key
@@ -213,20 +210,6 @@ std::vector<CellRun> runs_of(const std::vector<TrackCell>& track, std::uint8_t T
 std::optional<int> gradient_per_mille(int raw) {
   if (raw == 0) return std::nullopt;
   return gradient_of(raw);
-}
-
-std::vector<Slowdown> find_slowdowns(const std::vector<TrackCell>& track) {
-  std::vector<Slowdown> found;
-  for (std::size_t i = 0; i < track.size(); ++i) {
-    if (track[i].type != kSlowdownStart) continue;
-    Slowdown s{i, std::nullopt, std::nullopt, track[i].word1};
-    for (std::size_t k = i + 1; k < track.size() && !s.end; ++k) {
-      if (track[k].type == kSlowdownEnd) s.end = k;
-    }
-    if (i >= kWarningStep && track[i - kWarningStep].type == kSlowdownWarning) s.warning = i - kWarningStep;
-    found.push_back(s);
-  }
-  return found;
 }
 
 std::int16_t track_format_stamp(const std::vector<TrackCell>& track) { return track.at(1).word1; }

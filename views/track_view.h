@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/track_slowdowns.h"
 #include "model/model.h"
 #include "model/record_fields.h"
 
@@ -32,16 +33,6 @@ std::vector<CellRun> runs_of(const std::vector<TrackCell>& track, std::uint8_t T
 std::optional<int> gradient_per_mille(int raw);
 /// Speed limit in km/h of a stored speed-limit byte.
 inline int speed_kmh(int raw) { return speed_of(raw); }
-
-/// One slowdown: its start cell, the first end cell after it, and its warning
-/// cell 24 cells (1200 m) before the start when there is one.
-struct Slowdown {
-  std::size_t start = 0;
-  std::optional<std::size_t> end;
-  std::optional<std::size_t> warning;
-  int speed = 0;  ///< km/h, payload word 1 of the start
-};
-std::vector<Slowdown> find_slowdowns(const std::vector<TrackCell>& track);
 
 /// Cell 1 carries the format stamp and the plain competition code.
 std::int16_t track_format_stamp(const std::vector<TrackCell>& track);

@@ -193,12 +193,6 @@ TEST(Layering, NoUnitsOfAFolderIncludeEachOther) {
   for (const auto& [layer, allowed] : may_use()) {
     for (std::string& loop : unit_loops(unit_includes(layer))) all.push_back(std::move(loop));
   }
-  // One loop is known and waits to be untangled: view_json.h declares the
-  // JSON of three views that each implement theirs, and the track view now
-  // reads signals through the hover. Any other loop fails.
-  const std::set<std::string> known = {
-      "views/view_json -> views/track_view -> views/editor_hover -> views/profile_view -> views/view_json"};
-  std::erase_if(all, [&](const std::string& loop) { return known.count(loop) != 0; });
   for (const std::string& loop : all) ADD_FAILURE() << "units include each other: " << loop;
   EXPECT_TRUE(all.empty());
 }

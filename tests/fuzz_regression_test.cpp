@@ -19,6 +19,7 @@
 #include "fuzz/fuzz_harness.h"
 #include "fuzz/http_harness.h"
 #include "fuzz/lsp_harness.h"
+#include "model/error_catalogue.h"
 
 namespace sb {
 namespace {

@@ -106,16 +106,6 @@ bool FileWatcher::read_notify_events() {
   return changed;
 }
 
-bool FileWatcher::stamps_changed() {
-  bool changed = false;
-  for (std::size_t i = 0; i < files_.size(); ++i) {
-    const Stamp now = stamp_of(files_[i]);
-    if (!(now == stamps_[i])) changed = true;
-    stamps_[i] = now;
-  }
-  return changed;
-}
-
 FileWatcher::Wake FileWatcher::wait(std::chrono::milliseconds timeout, int interrupt_fd) {
   return notify_fd_ >= 0 ? wait_notify(timeout, interrupt_fd) : wait_polling(timeout, interrupt_fd);
 }

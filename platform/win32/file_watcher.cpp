@@ -152,16 +152,6 @@ void FileWatcher::lose_watches() {
   folders_lost_ = true;
 }
 
-bool FileWatcher::stamps_changed() {
-  bool changed = false;
-  for (std::size_t i = 0; i < files_.size(); ++i) {
-    const Stamp now = stamp_of(files_[i]);
-    if (!(now == stamps_[i])) changed = true;
-    stamps_[i] = now;
-  }
-  return changed;
-}
-
 FileWatcher::Wake FileWatcher::wait(std::chrono::milliseconds timeout, WakeHandle interrupt) {
   return notifying_ ? wait_notify(timeout, interrupt) : wait_polling(timeout, interrupt);
 }

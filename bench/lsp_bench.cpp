@@ -14,7 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include "lsp/lsp_documents.h"
+#include "bench/lsp_bench_support.h"
 #include "lsp/lsp_server.h"
 #include "source/fixed_text.h"
 #include "source/line_content.h"
@@ -24,59 +24,29 @@
 namespace {
 
 using Json = nlohmann::json;
-
-std::string notification(const std::string& method, const Json& params) {
-  return Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}}.dump();
-}
-
-/// A folder with the two embedded descriptions, removed at the end.
-struct EmbeddedFolder {
-  std::filesystem::path dir;
-  EmbeddedFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sb-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    dir = pattern;
-    std::ofstream(dir / "Firenze_Bologna_linea.txt", std::ios::binary) << sb::render_fixed_text(sb::line_content());
-    std::ofstream(dir / "Firenze_Bologna_1536-.txt", std::ios::binary) << sb::render_fixed_text(sb::train_content());
-  }
-  ~EmbeddedFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-};
+using sb::bench::DescriptionFolder;
+using sb::bench::lsp_did_open;
+using sb::bench::lsp_notification;
+using sb::bench::lsp_request;
+using sb::bench::SteppedServer;
 
 void BM_LspDidChangeToDiagnostics(benchmark::State& state) {
-  const EmbeddedFolder folder;
-  const std::string uri = sb::uri_of_path(folder.dir / "Firenze_Bologna_1536-.txt");
+  const DescriptionFolder folder;
+  const std::string uri = folder.uri_of("Firenze_Bologna_1536-.txt");
   const std::string clean = sb::windows1252_to_utf8(sb::render_fixed_text(sb::train_content()));
   std::string faulty = clean;
   // A second signal on the cell of the one at 2250: error 16, then the check goes on.
   faulty.insert(faulty.find("[codici]"), "segnale,   2250,   2, 3, 1,  1, 0,    0,  0,0,0, 0\r\n");
 
-  sb::LanguageServerOptions options;
-  auto now = sb::LanguageServerOptions::Clock::time_point{};
-  options.now = [&now] { return now; };
   std::atomic<int> published = 0;  // the checking thread publishes
-  sb::LanguageServer server(options, [&published](const std::string& body) {
+  SteppedServer server({}, [&published](const std::string& body) {
     published += body.find("publishDiagnostics") != std::string::npos ? 1 : 0;
   });
-  server.handle(Json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", Json::object()}}.dump());
-  server.handle(
-      notification("textDocument/didOpen",
-                   {{"textDocument", {{"uri", uri}, {"languageId", "scenario"}, {"version", 1}, {"text", clean}}}}));
-  server.run_due();
-  server.wait_idle(std::chrono::minutes(1));
-  int version = 1;
+  server.open_checked(uri, clean);
   for (auto _ : state) {
-    ++version;
-    server.handle(notification("textDocument/didChange",
-                               {{"textDocument", {{"uri", uri}, {"version", version}}},
-                                {"contentChanges", Json::array({{{"text", version % 2 ? clean : faulty}}})}}));
-    now += options.debounce;  // the typing has stopped
-    server.run_due();
-    if (!server.wait_idle(std::chrono::minutes(1))) state.SkipWithError("the check did not end");
+    if (!server.change_checked(server.version() % 2 ? faulty : clean)) state.SkipWithError("the check did not end");
   }
-  if (published != version) state.SkipWithError("a change was not published");
+  if (published != server.version()) state.SkipWithError("a change was not published");
 }
 BENCHMARK(BM_LspDidChangeToDiagnostics)->Unit(benchmark::kMillisecond);
 
@@ -84,36 +54,20 @@ BENCHMARK(BM_LspDidChangeToDiagnostics)->Unit(benchmark::kMillisecond);
 // put a board on the cell of a signal of the train file, read from disk, whose
 // error is published on the board's line too.
 void BM_LspCrossFileChangeToDiagnostics(benchmark::State& state) {
-  const EmbeddedFolder folder;
-  const std::string uri = sb::uri_of_path(folder.dir / "Firenze_Bologna_linea.txt");
+  const DescriptionFolder folder;
+  const std::string uri = folder.uri_of("Firenze_Bologna_linea.txt");
   const std::string clean = sb::windows1252_to_utf8(sb::render_fixed_text(sb::line_content()));
   std::string faulty = clean;
   faulty.replace(faulty.find("indicatori_vmax,  3300,"), 23, "indicatori_vmax,  2250,");
 
-  sb::LanguageServerOptions options;
-  auto now = sb::LanguageServerOptions::Clock::time_point{};
-  options.now = [&now] { return now; };
   std::atomic<int> echoed = 0;  // the checking thread publishes
-  sb::LanguageServer server(options, [&echoed](const std::string& body) {
-    echoed += body.find("takes cell 46") != std::string::npos ? 1 : 0;
-  });
-  server.handle(Json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", Json::object()}}.dump());
-  server.handle(
-      notification("textDocument/didOpen",
-                   {{"textDocument", {{"uri", uri}, {"languageId", "scenario"}, {"version", 1}, {"text", clean}}}}));
-  server.run_due();
-  server.wait_idle(std::chrono::minutes(1));
-  int version = 1;
+  SteppedServer server(
+      {}, [&echoed](const std::string& body) { echoed += body.find("takes cell 46") != std::string::npos ? 1 : 0; });
+  server.open_checked(uri, clean);
   for (auto _ : state) {
-    ++version;
-    server.handle(notification("textDocument/didChange",
-                               {{"textDocument", {{"uri", uri}, {"version", version}}},
-                                {"contentChanges", Json::array({{{"text", version % 2 ? clean : faulty}}})}}));
-    now += options.debounce;
-    server.run_due();
-    if (!server.wait_idle(std::chrono::minutes(1))) state.SkipWithError("the check did not end");
+    if (!server.change_checked(server.version() % 2 ? faulty : clean)) state.SkipWithError("the check did not end");
   }
-  if (echoed != version / 2) state.SkipWithError("a cross-file fault was not shown on the edited line");
+  if (echoed != server.version() / 2) state.SkipWithError("a cross-file fault was not shown on the edited line");
 }
 BENCHMARK(BM_LspCrossFileChangeToDiagnostics)->Unit(benchmark::kMillisecond);
 
@@ -137,8 +91,8 @@ std::string large_train(std::size_t megabytes) {
 
 /// A server with a 50 MB train open in a folder of its own (no partner).
 struct LargeSession {
-  EmbeddedFolder folder;
-  std::string uri = sb::uri_of_path(folder.dir / "Grande_1-.txt");
+  DescriptionFolder folder;
+  std::string uri = folder.uri_of("Grande_1-.txt");
   std::string text = large_train(50);
   int published = 0;
   std::mutex mutex;
@@ -147,26 +101,14 @@ struct LargeSession {
                               published += body.find("publishDiagnostics") != std::string::npos ? 1 : 0;
                             }};
 
-  LargeSession() {
-    server.handle(Json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", Json::object()}}.dump());
-  }
-  void open() {
-    server.handle(notification(
-        "textDocument/didOpen",
-        {{"textDocument", {{"uri", uri}, {"languageId", "scenario"}, {"version", 1}, {"text", text}}}}));
-  }
+  LargeSession() { server.handle(lsp_request(1, "initialize", Json::object())); }
+  void open() { server.handle(lsp_did_open(uri, text)); }
 };
-
-Json request_json(int id, const std::string& method, const Json& params) {
-  return Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}};
-}
 
 // The didOpen of a 50 MB description on the message thread: the JSON and the text taken in.
 void BM_LspOpenLargeDescription(benchmark::State& state) {
   LargeSession session;
-  const std::string open = notification(
-      "textDocument/didOpen",
-      {{"textDocument", {{"uri", session.uri}, {"languageId", "scenario"}, {"version", 1}, {"text", session.text}}}});
+  const std::string open = lsp_did_open(session.uri, session.text);
   for (auto _ : state) session.server.handle(open);
 }
 BENCHMARK(BM_LspOpenLargeDescription)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -175,8 +117,7 @@ BENCHMARK(BM_LspOpenLargeDescription)->Unit(benchmark::kMillisecond)->Iterations
 void BM_LspOutlineOfLargeDescription(benchmark::State& state) {
   LargeSession session;
   session.open();
-  const std::string symbols =
-      request_json(2, "textDocument/documentSymbol", {{"textDocument", {{"uri", session.uri}}}}).dump();
+  const std::string symbols = lsp_request(2, "textDocument/documentSymbol", {{"textDocument", {{"uri", session.uri}}}});
   for (auto _ : state) session.server.handle(symbols);
 }
 BENCHMARK(BM_LspOutlineOfLargeDescription)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -186,10 +127,9 @@ void BM_LspAnswerDuringLargeCheck(benchmark::State& state) {
   LargeSession session;
   session.open();
   session.server.run_due();
-  const std::string completion = request_json(3, "textDocument/completion",
-                                              {{"textDocument", {{"uri", session.uri}}},
-                                               {"position", {{"line", 5}, {"character", 0}}}})
-                                     .dump();
+  const std::string completion =
+      lsp_request(3, "textDocument/completion",
+                  {{"textDocument", {{"uri", session.uri}}}, {"position", {{"line", 5}, {"character", 0}}}});
   for (auto _ : state) session.server.handle(completion);
 }
 BENCHMARK(BM_LspAnswerDuringLargeCheck)->Unit(benchmark::kMillisecond)->Iterations(20);

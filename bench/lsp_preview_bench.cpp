@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/large_scenario.h"
-#include "lsp/lsp_documents.h"
+#include "bench/lsp_bench_support.h"
 #include "lsp/lsp_server.h"
 #include "source/fixed_text.h"
 #include "source/line_content.h"
@@ -22,31 +22,8 @@
 
 namespace {
 
-using Json = nlohmann::json;
-
-std::string page_notification(const std::string& method, const Json& params) {
-  return Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}}.dump();
-}
-
-/// A folder with a pair of descriptions, removed at the end.
-struct PairFolder {
-  std::filesystem::path dir;
-  PairFolder(const std::string& line, const std::string& train) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sb-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    dir = pattern;
-    std::ofstream(dir / "Linea_linea.txt", std::ios::binary) << line;
-    std::ofstream(dir / "Linea_1-.txt", std::ios::binary) << train;
-  }
-  ~PairFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-};
-
 void keystroke_to_page(benchmark::State& state, const std::string& line, const std::string& train) {
-  const PairFolder folder(line, train);
-  const std::string uri = sb::uri_of_path(folder.dir / "Linea_1-.txt");
+  const sb::bench::DescriptionFolder folder("Linea_linea.txt", line, "Linea_1-.txt", train);
   const std::string clean = sb::windows1252_to_utf8(train);
   std::string faulty = clean;
   // A signal on the cell of the first one: error 16, then the check and the page go on.
@@ -54,26 +31,12 @@ void keystroke_to_page(benchmark::State& state, const std::string& line, const s
   faulty.insert(first, faulty.substr(first, faulty.find('\n', first) + 1 - first));
 
   sb::LanguageServerOptions options;
-  auto now = sb::LanguageServerOptions::Clock::time_point{};
-  options.now = [&now] { return now; };
   options.preview_port = 0;
-  sb::LanguageServer server(options, [](const std::string&) {});
-  server.handle(Json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", Json::object()}}.dump());
-  server.handle(page_notification(
-      "textDocument/didOpen",
-      {{"textDocument", {{"uri", uri}, {"languageId", "scenario"}, {"version", 1}, {"text", clean}}}}));
-  server.run_due();
-  server.wait_idle(std::chrono::minutes(1));
-  int version = 1;
+  sb::bench::SteppedServer server(options, [](const std::string&) {});
+  server.open_checked(folder.uri_of("Linea_1-.txt"), clean);
   for (auto _ : state) {
-    ++version;
-    server.handle(page_notification("textDocument/didChange",
-                                    {{"textDocument", {{"uri", uri}, {"version", version}}},
-                                     {"contentChanges", Json::array({{{"text", version % 2 ? clean : faulty}}})}}));
-    now += options.debounce;
-    server.run_due();
     // The worker checks, publishes, then builds and serves the page.
-    if (!server.wait_idle(std::chrono::minutes(1))) state.SkipWithError("the page was not built");
+    if (!server.change_checked(server.version() % 2 ? faulty : clean)) state.SkipWithError("the page was not built");
   }
 }
 

@@ -20,6 +20,7 @@
 #include "cli/distance_options.h"
 #include "model/model.h"
 #include "tests/program_runner.h"
+#include "tests/scenario_views.h"
 #include "tests/test_support.h"
 #include "views/route_geometry.h"
 
@@ -30,25 +31,12 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using test::Outcome;
 
-constexpr const char* kProfile = "Firenze_Bologna_1536.sim";
-constexpr const char* kTrack = "Firenze_Bologna_1536.dat";
+using view_tests::kProfile;
+using view_tests::kTrack;
 
 /// The embedded scenario's descriptions and their compiled files, made once.
-class AuthorTerms : public ::testing::Test {
+class AuthorTerms : public view_tests::EmbeddedScenario {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = std::make_unique<test::TempDir>();
-    fs::create_directories(ws());
-    fs::create_directories(capture());
-    ASSERT_EQ(run({"sources", "--out", "."}).status, 0);
-    ASSERT_EQ(run({"compile", "Firenze_Bologna_linea.txt", "Firenze_Bologna_1536-.txt", "--out", "."}).status, 0);
-  }
-  static void TearDownTestSuite() { dir_.reset(); }
-
-  static fs::path ws() { return dir_->path() / "ws"; }
-  static fs::path capture() { return dir_->path() / "capture"; }
-  static Outcome run(const std::vector<std::string>& args) { return test::run_program(ws(), capture(), args); }
-
   static json track_json(const std::vector<std::string>& options) {
     std::vector<std::string> args = {"inspect", "--json", kProfile, kTrack};
     args.insert(args.end(), options.begin(), options.end());
@@ -56,8 +44,6 @@ class AuthorTerms : public ::testing::Test {
     EXPECT_EQ(o.status, 0) << o.err;
     return json::parse(o.out).at("files").at(1);
   }
-
-  static inline std::unique_ptr<test::TempDir> dir_;
 };
 
 std::size_t occurrences(const std::string& text, const std::string& part) {

@@ -170,7 +170,12 @@ bool LineParser::line_length() {
   m_.route_length = length + kTrackExtension;
   m_.track_upper = track_upper_for(m_.route_length);
   m_.track.assign(static_cast<std::size_t>(m_.track_upper) + 1, TrackCell{});
-  if (provenance_ != nullptr) provenance_->cells.assign(m_.track.size(), {});
+  if (provenance_ != nullptr) {
+    // Cells are filled as lines set them (a cell never set was made by
+    // nothing): the largest track's megabyte is not written twice.
+    provenance_->cells.clear();
+    provenance_->cells.reserve(m_.track.size());
+  }
   m_.grid = Grid{};
   if (m_.compile_flag != 0 && points_) {
     // Every point starts empty; the plan is drawn in order into room that

@@ -42,7 +42,7 @@ struct RouteStretch {
 };
 
 struct Provenance {
-  std::vector<std::array<SourceLine, kCellParts>> cells;  ///< one per track cell
+  std::vector<std::array<SourceLine, kCellParts>> cells;  ///< per track cell, up to the last one set
   std::array<SourceLine, kHeaderEntries> entries{};       ///< the last line that wrote each entry
   std::vector<RouteStretch> curves;                       ///< in drawing order
 

@@ -251,6 +251,23 @@ TEST_F(DecompileCli, DiffOfTheSameScenarioIsSilentAndExitsZero) {
   EXPECT_EQ(j["b"]["train_number"], "1536");
 }
 
+// The two sides load at once; the report still names A when both fail.
+TEST_F(DecompileCli, DiffNamesTheFirstSideThatCannotBeRead) {
+  const struct {
+    const char* a;
+    const char* b;
+    const char* named;
+  } cases[] = {{"no_a", "no_b", "no_a"}, {"bin", "no_b", "no_b"}, {"no_a", "bin", "no_a"}};
+  for (const auto& c : cases) {
+    const Outcome o = run({"diff", c.a, c.b});
+    EXPECT_EQ(o.status, 2) << c.a << " " << c.b;
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find(std::string("'") + c.named + "'"), std::string::npos) << o.err;
+    const char* other = c.named == c.a ? c.b : c.a;
+    EXPECT_EQ(o.err.find(std::string("'") + other + "'"), std::string::npos) << o.err;
+  }
+}
+
 TEST_F(DecompileCli, DiffAfterAStationTimeChangeNamesTheStationAndBothTimes) {
   ASSERT_EQ(run({"decompile", "Firenze_Bologna", "1536", "--dir", "bin", "--out", "txt"}).status, 0);
   std::string train = get("txt/" + std::string(kTrainText));

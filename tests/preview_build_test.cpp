@@ -3,6 +3,7 @@
 
 #include "preview/preview_build.h"
 
+#include <cmath>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -16,6 +17,7 @@
 #include "tests/program_runner.h"
 #include "tests/test_support.h"
 #include "views/preview_scene.h"
+#include "views/route_geometry.h"
 
 namespace sb {
 namespace {
@@ -111,6 +113,36 @@ TEST(PreviewBuild, SceneCoversTheTrackCellByCell) {
   EXPECT_LE(points.size(), kSceneRoutePoints + 2);
   for (std::size_t i = 1; i < points.size(); ++i) EXPECT_LT(points[i - 1][2], points[i][2]);
   EXPECT_EQ(s["markers"]["1"]["lane"], "signals");
+}
+
+TEST(PreviewBuild, TheMapIsTheRoutePlanToTheCentimetre) {
+  const std::string line = test::embedded_line_text(), train = test::embedded_train_text();
+  const test::Parsed p = test::compile(line.c_str(), train.c_str());
+  const Json route = preview_scene_json(p.model, Provenance{})["route"];
+  const double spacing = std::max(1.0, route["length_m"].get<double>() / static_cast<double>(kSceneRoutePoints));
+  const std::vector<RoutePoint> exact = thin_route_points(p.model.grid, spacing);
+  ASSERT_EQ(route["points"].size(), exact.size());
+  ASSERT_GT(exact.size(), 1000u);
+  std::size_t curved = 0;
+  for (std::size_t i = 0; i < exact.size(); ++i) {
+    const Json& sent = route["points"][i];
+    EXPECT_EQ(sent[2], exact[i].metre);
+    for (const auto& [value, full] : {std::pair{sent[0].get<double>(), exact[i].point.x},
+                                      std::pair{sent[1].get<double>(), exact[i].point.y}}) {
+      EXPECT_NEAR(value, full, 0.005) << "point " << i;
+      EXPECT_NEAR(value * 100.0, std::round(value * 100.0), 1e-6) << "point " << i;  // no digits past the centimetre
+      curved += full != std::round(full);
+    }
+  }
+  EXPECT_GT(curved, 0u);  // the embedded line has curves: the rounding did something
+}
+
+// The page hovers the four profiles; what placed an object rides on the object.
+TEST(PreviewBuild, TheSceneSendsTheProvenanceThePageShows) {
+  const Json s = build_json(build_preview(embedded_request(), embedded_pair(), 1))["scene"];
+  std::set<std::string> parts;
+  for (const auto& part : s["provenance"].items()) parts.insert(part.key());
+  EXPECT_EQ(parts, (std::set<std::string>{"mountain", "speed", "gradient", "adhesion"}));
 }
 
 TEST(PreviewBuild, DescriptionLinesEndAsTheReaderEndsThem) {

@@ -15,9 +15,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::array<std::pair<CellPart, const char*>, kCellParts> kParts = {{
-    {CellPart::kObject, "object"},
-    {CellPart::kMark, "mark"},
+/// The profile parts, whose runs the page shows on hover. What placed an
+/// object travels with the object itself, so its runs are not sent again; the
+/// page never shows what laid an approach mark.
+constexpr std::array<std::pair<CellPart, const char*>, 4> kProfileParts = {{
     {CellPart::kMountain, "mountain"},
     {CellPart::kSpeed, "speed"},
     {CellPart::kGradient, "gradient"},
@@ -35,7 +36,10 @@ Json route_json(const Grid& grid) {
   if (summary.drawn == 0) return nullptr;
   const double spacing = std::max(1.0, summary.length / static_cast<double>(kSceneRoutePoints));
   Json points = Json::array();
-  for (const RoutePoint& p : thin_route_points(grid, spacing)) points.push_back({p.point.x, p.point.y, p.metre});
+  // Centimetres draw the map as well as the full doubles, in a third of the text.
+  for (const RoutePoint& p : thin_route_points(grid, spacing)) {
+    points.push_back({centimetres(p.point.x), centimetres(p.point.y), p.metre});
+  }
   return {{"points", points},       {"length_m", summary.length}, {"min_x", summary.min_x},
           {"max_x", summary.max_x}, {"min_y", summary.min_y},     {"max_y", summary.max_y}};
 }
@@ -107,7 +111,7 @@ Json markers_json() {
 /// Runs of cells that one line made, per part; cells made by nothing are left out.
 Json provenance_json(const ScenarioModel& model, const Provenance& provenance) {
   Json parts = Json::object();
-  for (const auto& [part, key] : kParts) {
+  for (const auto& [part, key] : kProfileParts) {
     Json runs = Json::array();
     SourceLine current;
     std::size_t first = 0;
@@ -133,7 +137,12 @@ Json track_with_sources(const ScenarioModel& model, const Provenance& provenance
   for (Json& object : track["objects"]) {
     const auto cell = object["index"].get<std::int64_t>();
     object["source"] = source_line_json(provenance.of(cell, CellPart::kObject));
-    object["mark_source"] = source_line_json(provenance.of(cell, CellPart::kMark));
+  }
+  // What the page never reads stays with `inspect --json`: the start of an
+  // element's cell (its cell times 50) and the raw byte of a profile run.
+  for (Json& element : track["elements"]) element.erase("cell_start_m");
+  for (Json& runs : track["profiles"]) {
+    for (Json& run : runs) run.erase("raw");
   }
   return track;
 }

@@ -20,13 +20,13 @@ inline constexpr std::size_t kSceneRoutePoints = 4000;
 /// {"file": "line" | "train" | "post-pass", "line": N}, or null for nothing.
 nlohmann::ordered_json source_line_json(SourceLine source);
 
-/// The scene of a build: "length_m", "route", "track" (as `inspect --json`
-/// shows it, each object with its "source", and its "elements" in the
-/// author's values), "elevation_m", "speed_steps", "in_force_steps" (with the
-/// slowdowns folded in), "mountains", "stations", "boards", "markers",
-/// "signal_markers", "lanes", "provenance" (runs of cells made by one line,
-/// per part of a cell) and "curves". A build that
-/// left no track has null for what it would need.
+/// The scene of a build: "length_m", "route" (in centimetres), "track" (as
+/// `inspect --json` shows it less what the page never reads, each object with
+/// its "source", and its "elements" in the author's values), "elevation_m",
+/// "speed_steps", "in_force_steps" (with the slowdowns folded in),
+/// "mountains", "stations", "boards", "markers", "signal_markers", "lanes",
+/// "provenance" (runs of cells whose profile one line filled, per profile) and
+/// "curves". A build that left no track has null for what it would need.
 nlohmann::ordered_json preview_scene_json(const ScenarioModel& model, const Provenance& provenance);
 
 /// The lines of a description in UTF-8, without their line ends (CR LF, LF or

@@ -1,6 +1,7 @@
 #include "platform/input_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -77,24 +78,21 @@ std::string read_regular_file(const std::filesystem::path& path, std::size_t lar
   const auto size = static_cast<std::size_t>(st.st_size);
   if (size > largest) too_large(size);
 
-  std::string bytes(size, '\0');
+  // Read through a small buffer into room reserved, never zero-filled: the
+  // largest line image is 20 MB, and filling it first cost a pass over it.
+  std::string bytes;
+  bytes.reserve(size);
+  std::array<char, 64 * 1024> chunk;
   std::size_t used = 0;
-  char probe[4096];
   for (;;) {
-    // Once the size stat gave is read, a small read finds the end: growing
-    // the whole buffer to look for more would copy every byte read so far.
-    const bool full = used == bytes.size();
-    if (full && used > largest) too_large(used);  // the file grew while it was read
-    char* const into = full ? probe : bytes.data() + used;
-    const ssize_t n = ::read(in.fd, into, full ? sizeof probe : bytes.size() - used);
+    const ssize_t n = ::read(in.fd, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) refuse(path, std::strerror(errno));
     if (n == 0) break;
-    if (full) bytes.append(probe, static_cast<std::size_t>(n));
     used += static_cast<std::size_t>(n);
+    if (used > largest) too_large(used);  // the file grew while it was read
+    bytes.append(chunk.data(), static_cast<std::size_t>(n));
   }
-  if (used > largest) too_large(used);
-  bytes.resize(used);
   return bytes;
 }
 

@@ -40,7 +40,7 @@ const std::vector<Allowed> kAllowed = {
     {"error_catalogue.h", "101", "error code 101, a number of the catalogue"},
     {"editor_outline.h", "24", "the protocol's symbol kind for a constant"},
     {"lsp_message.h", "600", "the largest message body, in MiB"},
-    {"lsp_server.h", "50", "the debounce of the checks, in milliseconds"},
+    {"lsp_server_options.h", "50", "the debounce of the checks, in milliseconds"},
     {"route_svg.cpp", "50", "the least speed axis, in km/h"},
     {"preview.js", "24", "pixels of the page's layout"},
     {"preview.js", "50", "pixels of the plot, and the least speed axis in km/h"},

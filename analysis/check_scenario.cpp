@@ -197,18 +197,17 @@ CheckResult check_scenario(const CheckRequest& request) {
     return false;
   };
 
-  // The route plan comes from the line description alone: a build whose line
-  // text is that of the last plan drawn takes that plan instead of drawing it.
-  std::string plan_line_text;
-  std::optional<Grid> later_plan;  ///< drawn by a build after the first; else the first build's
+  // The route plan comes from the line description alone, and drawing it is
+  // most of a build. The first build draws its own; a later one takes that
+  // plan while its line text is the same, and the last build, once known to
+  // be the last, has its plan drawn by a build of the same texts, so that no
+  // build whose line text changes again draws one for nothing.
   for (bool first = true;; first = false) {
     if (request.stop_requested && request.stop_requested()) {
       result.stopped = true;
       return result;
     }
-    const bool draw = request.route_plan && (first || line_text != plan_line_text);
-    if (draw) plan_line_text = line_text;
-    Build b = build(request.identity, line_text, train_text, draw);
+    Build b = build(request.identity, line_text, train_text, request.route_plan && first);
     warnings.insert(warnings.end(), b.warnings.begin(), b.warnings.end());
     const bool stop = step(b);
     if (stop) result.recovered.clean = !b.stamp_fault && b.model.error_code == 0;
@@ -222,11 +221,13 @@ CheckResult check_scenario(const CheckRequest& request) {
       result.provenance = std::move(b.provenance);
       result.stamp_fault = b.stamp_fault;
     } else if (stop) {
-      if (request.route_plan && !draw) b.model.grid = later_plan ? std::move(*later_plan) : result.model.grid;
+      if (request.route_plan) {
+        b.model.grid = line_text == request.line_text
+                           ? result.model.grid
+                           : build(request.identity, line_text, train_text, true).model.grid;
+      }
       result.recovered.model = std::move(b.model);
       result.recovered.provenance = std::move(b.provenance);
-    } else if (draw) {
-      later_plan = std::move(b.model.grid);
     }
     if (stop) break;
   }

@@ -1,5 +1,6 @@
 #include "analysis/keyword_guide.h"
 
+#include "model/value_names.h"
 #include "text/windows1252.h"
 
 namespace sb {
@@ -7,6 +8,25 @@ namespace {
 
 constexpr auto kLine = DescriptionFile::kLine;
 constexpr auto kTrain = DescriptionFile::kTrain;
+
+/// What the guide says of a value besides its name.
+struct ValueMeaning {
+  std::string_view meaning;
+  CellRule cell = CellRule::kNone;
+};
+
+/// The values of a line named from the format's table, in its order; a
+/// meaning too many or too few leaves the name empty, which a test catches.
+template <std::size_t N>
+std::vector<ValueGuide> with_names(const std::array<std::string_view, N>& names,
+                                   const std::vector<ValueMeaning>& meanings) {
+  std::vector<ValueGuide> values;
+  for (std::size_t i = 0; i < meanings.size(); ++i) {
+    values.push_back({i < N && meanings.size() == N ? names[i] : std::string_view(), meanings[i].meaning,
+                      meanings[i].cell});
+  }
+  return values;
+}
 
 std::vector<KeywordGuide> make_guides() {
   // Titles, sentences, examples and value names as docs/formats.md gives them.
@@ -90,9 +110,10 @@ std::vector<KeywordGuide> make_guides() {
        "montagna,   37250,  55750,  11",
        "montagna",
        0,
-       {{"start", "metres", CellRule::kAt},
-        {"end", "metres", CellRule::kBefore},
-        {"kind", "1 or 2; 11 or 12 with a mountain marker every 200 m", CellRule::kNone}}},
+       with_names(value_names::kMountain,
+                  {{"metres, where the span begins", CellRule::kAt},
+                   {"metres, where it ends", CellRule::kBefore},
+                   {"1 or 2; 11 or 12 with a mountain marker every 200 m", CellRule::kNone}})},
       {"indicatori_vmax",
        kLine,
        false,
@@ -103,15 +124,15 @@ std::vector<KeywordGuide> make_guides() {
        "indicatori_vmax,  16800,  110,  115,  120,  0,  110,  115,  120,  0",
        "indicatori_vmax",
        0,
-       {{"position", "metres", CellRule::kAfter},
-        {"vas", "km/h, one side", CellRule::kNone},
-        {"vbs", "km/h, one side", CellRule::kNone},
-        {"vcs", "km/h, one side", CellRule::kNone},
-        {"strisces", "stripes, 0 to 9", CellRule::kNone},
-        {"vad", "km/h, the other side", CellRule::kNone},
-        {"vbd", "km/h, the other side", CellRule::kNone},
-        {"vcd", "km/h, the other side", CellRule::kNone},
-        {"strisced", "stripes, 0 to 9", CellRule::kNone}}},
+       with_names(value_names::kSpeedBoard, {{"metres", CellRule::kAfter},
+                                             {"km/h, one side", CellRule::kNone},
+                                             {"km/h, one side", CellRule::kNone},
+                                             {"km/h, one side", CellRule::kNone},
+                                             {"stripes, 0 to 9", CellRule::kNone},
+                                             {"km/h, the other side", CellRule::kNone},
+                                             {"km/h, the other side", CellRule::kNone},
+                                             {"km/h, the other side", CellRule::kNone},
+                                             {"stripes, 0 to 9", CellRule::kNone}})},
       {"cartello_indicatore",
        kLine,
        false,
@@ -203,23 +224,25 @@ std::vector<KeywordGuide> make_guides() {
        "stazione,    2750, 12,  500,  0, 0, 1,  1,1,0,  4,1,1,  120,   0, 0, 0, FIRENZE RIFREDI",
        "stazione",
        0,
-       {{"position", "metres, a multiple of 50", CellRule::kNone},
-        {"kind", "8-bit; decides the area", CellRule::kNone},
-        {"length", "metres of the station area, a multiple of 100", CellRule::kNone},
-        {"value4", "8-bit, passed to the simulator", CellRule::kNone},
-        {"value5", "8-bit, passed to the simulator", CellRule::kNone},
-        {"value6", "8-bit; not 0: the area ends 50 m further", CellRule::kNone},
-        {"value7", "16-bit, passed to the simulator", CellRule::kNone},
-        {"value8", "16-bit, passed to the simulator", CellRule::kNone},
-        {"value9", "8-bit, passed to the simulator", CellRule::kNone},
-        {"value10", "16-bit, passed to the simulator", CellRule::kNone},
-        {"value11", "16-bit, passed to the simulator", CellRule::kNone},
-        {"value12", "16-bit, passed to the simulator", CellRule::kNone},
-        {"value13", "8-bit, passed to the simulator", CellRule::kNone},
-        {"hours", "the timetable time", CellRule::kNone},
-        {"minutes", "the timetable time", CellRule::kNone},
-        {"seconds", "the timetable time", CellRule::kNone},
-        {"name", "to the end of the line; quote it if it holds a comma", CellRule::kNone}}},
+       with_names(value_names::kStation,
+                  {{"metres, a multiple of 50", CellRule::kNone},
+                   {"8-bit; decides the area", CellRule::kNone},
+                   {"metres of the station area, a multiple of 100", CellRule::kNone},
+                   {"8-bit, passed to the simulator", CellRule::kNone},
+                   {"8-bit, passed to the simulator; forced to 0 for the first station and a length below 600",
+                    CellRule::kNone},
+                   {"8-bit; not 0: the area ends 50 m further (kinds other than 5 to 8)", CellRule::kNone},
+                   {"16-bit, passed to the simulator", CellRule::kNone},
+                   {"16-bit, passed to the simulator", CellRule::kNone},
+                   {"8-bit, passed to the simulator", CellRule::kNone},
+                   {"16-bit, passed to the simulator", CellRule::kNone},
+                   {"16-bit, passed to the simulator", CellRule::kNone},
+                   {"16-bit, passed to the simulator", CellRule::kNone},
+                   {"8-bit, passed to the simulator", CellRule::kNone},
+                   {"the timetable time", CellRule::kNone},
+                   {"the timetable time", CellRule::kNone},
+                   {"the timetable time", CellRule::kNone},
+                   {"to the end of the line; quote it if it holds a comma", CellRule::kNone}})},
       {"rallentamento",
        kTrain,
        false,
@@ -230,12 +253,13 @@ std::vector<KeywordGuide> make_guides() {
        "rallentamento,   70850,    30, 1000, 0,  0,  0",
        "rallentamento",
        0,
-       {{"x", "metres, where the slowdown begins", CellRule::kAfter},
-        {"v", "km/h, the speed allowed through it", CellRule::kNone},
-        {"l", "metres, its length", CellRule::kNone},
-        {"f_tt", "passed to the simulator with the start and the end", CellRule::kNone},
-        {"f_ta", "not 0: four approach cells before the warning", CellRule::kNone},
-        {"d_v", "not 0: passed to the simulator with every cell", CellRule::kNone}}},
+       with_names(value_names::kSlowdown,
+                  {{"metres, where the slowdown begins", CellRule::kAfter},
+                   {"km/h, the speed allowed through it", CellRule::kNone},
+                   {"metres, its length", CellRule::kNone},
+                   {"passed to the simulator with the start and the end", CellRule::kNone},
+                   {"not 0: four approach cells before the warning", CellRule::kNone},
+                   {"not 0: passed to the simulator with every cell", CellRule::kNone}})},
       {"segnale",
        kTrain,
        false,
@@ -247,17 +271,17 @@ std::vector<KeywordGuide> make_guides() {
        "segnale,    1050,   1, 5, 1,  0, 0,    0,  0,0,0, 0",
        "segnale",
        0,
-       {{"posizione", "metres, at least 350", CellRule::kAfter},
-        {"sx", "code of the first group, 0 to 2", CellRule::kNone},
-        {"s1", "first group", CellRule::kNone},
-        {"s2", "first group", CellRule::kNone},
-        {"s3", "first group", CellRule::kNone},
-        {"rapp", "passed to the simulator", CellRule::kNone},
-        {"dx", "code of the second group, 0 to 2", CellRule::kNone},
-        {"d1", "second group, 0 to 9", CellRule::kNone},
-        {"d2", "second group, 0 to 9", CellRule::kNone},
-        {"d3", "second group, 0 to 9", CellRule::kNone},
-        {"tempo", "kept only when sx is 2: 0 or 101 to 255", CellRule::kNone}}},
+       with_names(value_names::kSignal, {{"metres, at least 350", CellRule::kAfter},
+                                         {"code of the first group, 0 to 2", CellRule::kNone},
+                                         {"first group", CellRule::kNone},
+                                         {"first group", CellRule::kNone},
+                                         {"first group", CellRule::kNone},
+                                         {"passed to the simulator", CellRule::kNone},
+                                         {"code of the second group, 0 to 2", CellRule::kNone},
+                                         {"second group, 0 to 9", CellRule::kNone},
+                                         {"second group, 0 to 9", CellRule::kNone},
+                                         {"second group, 0 to 9", CellRule::kNone},
+                                         {"kept only when sx is 2: 0 or 101 to 255", CellRule::kNone}})},
       {"abbattimento",
        kTrain,
        false,

@@ -13,6 +13,7 @@
 #include "decompiler/route_plan_reading.h"
 #include "decompiler/signal_reading.h"
 #include "decompiler/station_reading.h"
+#include "model/value_names.h"
 #include "text/windows1252.h"
 
 namespace sb {
@@ -61,17 +62,9 @@ ScenarioElement signal(const std::vector<TrackCell>& track, std::int64_t c) {
     std::set<UnknownValue> ignored;
     const auto group = decompiler::group_from_marks(track, c, stored.word4, stored.signal_time != 0);
     const auto v = decompiler::signal_at(c, stored, group, ignored).line.values;
-    return element("signal", "", v[0],
-                   {{"sx", v[1]},
-                    {"s1", v[2]},
-                    {"s2", v[3]},
-                    {"s3", v[4]},
-                    {"rapp", v[5]},
-                    {"dx", v[6]},
-                    {"d1", v[7]},
-                    {"d2", v[8]},
-                    {"d3", v[9]},
-                    {"tempo", v[10]}});
+    Values values;
+    for (std::size_t i = 1; i < v.size(); ++i) values.emplace_back(value_names::kSignal[i], v[i]);
+    return element("signal", "", v[0], std::move(values));
   } catch (const std::exception&) {
     // Words that no signal line packs: shown as stored.
     return element("signal", "", position_before_cell(c),
@@ -94,23 +87,23 @@ bool has_approach_cells(const std::vector<TrackCell>& track, std::size_t warning
 ScenarioElement slowdown(const std::vector<TrackCell>& track, const Slowdown& s) {
   const TrackCell& start = track[s.start];
   const auto first = static_cast<std::int64_t>(s.start);
-  Values values = {{"v", std::int64_t{start.word1}}};
+  const auto& names = value_names::kSlowdown;
+  Values values = {{std::string(names[1]), std::int64_t{start.word1}}};
   if (s.end) {
-    values.emplace_back("l", cell_start(static_cast<std::int64_t>(*s.end) - first));
+    values.emplace_back(names[2], cell_start(static_cast<std::int64_t>(*s.end) - first));
   } else {
-    values.emplace_back("l", std::string("no end on the track"));
+    values.emplace_back(names[2], std::string("no end on the track"));
   }
-  values.emplace_back("f_tt", std::int64_t{start.word3});
-  values.emplace_back("f_ta", std::int64_t{s.warning && has_approach_cells(track, *s.warning) ? 1 : 0});
-  values.emplace_back("d_v", std::int64_t{start.word2});
+  values.emplace_back(names[3], std::int64_t{start.word3});
+  values.emplace_back(names[4], std::int64_t{s.warning && has_approach_cells(track, *s.warning) ? 1 : 0});
+  values.emplace_back(names[5], std::int64_t{start.word2});
   return element("slowdown", "", position_before_cell(first), std::move(values));
 }
 
 ScenarioElement speed_board(std::int64_t c, const TrackCell& stored) {
   const decompiler::SpeedBoardLine b = decompiler::speed_board_at(c, stored);
-  const char* names[8] = {"vas", "vbs", "vcs", "strisces", "vad", "vbd", "vcd", "strisced"};
   Values values;
-  for (std::size_t i = 0; i < 8; ++i) values.emplace_back(names[i], b.values[i]);
+  for (std::size_t i = 0; i < b.values.size(); ++i) values.emplace_back(value_names::kSpeedBoard[i + 1], b.values[i]);
   return element("speed board", "", b.position, std::move(values));
 }
 
@@ -191,8 +184,8 @@ std::vector<ScenarioElement> read_station_elements(const ScenarioHeader& header,
                                                 track_upper, ignored);
     for (std::size_t i = 0; i < read.size(); ++i) {
       const auto& v = read[i].line.values;
-      Values values = {{"kind", v[1]}, {"length", v[2]}};
-      for (std::size_t k = 3; k <= 12; ++k) values.emplace_back("value " + std::to_string(k + 1), v[k]);
+      Values values;
+      for (std::size_t k = 1; k <= 12; ++k) values.emplace_back(value_names::kStation[k], v[k]);
       values.emplace_back("time", clock_text(header[i + 1].number4));
       stations.push_back(element("station", windows1252_to_utf8(read[i].line.name), v[0], std::move(values)));
     }

@@ -6,6 +6,7 @@
 #include "model/error_catalogue.h"
 #include "model/stored_value.h"
 #include "model/track.h"
+#include "model/value_names.h"
 #include "text/windows1252.h"
 
 namespace sb {
@@ -18,10 +19,14 @@ constexpr std::int64_t kLargestDigit = 9;
 constexpr std::int64_t kLargestGroupCode = 2;
 
 /// A value of a keyword line with its name and number on the line.
+/// Value `number` (from 1) of a keyword line, named by the format's list.
 struct NamedValue {
   std::int32_t value;
-  const char* name;
   int number;
+  template <std::size_t N>
+  std::string_view name(const std::array<std::string_view, N>& names) const {
+    return names[static_cast<std::size_t>(number - 1)];
+  }
 };
 
 bool fits16(std::int64_t v) { return v >= -32768 && v <= 32767; }
@@ -74,7 +79,10 @@ bool undefined_in_windows1252(unsigned char c) { return c == 0x81 || c == 0x8D |
 Findings check_signal(const SignalValues& s) {
   Findings found;
   const std::int32_t aspects[] = {s.s1, s.s2, s.s3, s.d1, s.d2, s.d3};
-  const char* names[] = {"s1", "s2", "s3", "d1", "d2", "d3"};
+  // s1 s2 s3 are values 3 to 5 of the line, d1 d2 d3 values 8 to 10.
+  const auto& line = value_names::kSignal;
+  const std::string names[] = {std::string(line[2]), std::string(line[3]), std::string(line[4]),
+                               std::string(line[7]), std::string(line[8]), std::string(line[9])};
   for (int i = 0; i < 3; ++i) {
     const std::int64_t first = aspects[i];
     const std::int64_t second = aspects[i + 3];
@@ -92,10 +100,10 @@ Findings check_signal(const SignalValues& s) {
     }
   }
   const std::int64_t group = std::int64_t{s.sx} * 3 + s.dx;
-  for (const NamedValue& code : {NamedValue{s.sx, "sx", 2}, NamedValue{s.dx, "dx", 7}}) {
+  for (const NamedValue& code : {NamedValue{s.sx, 2}, NamedValue{s.dx, 7}}) {
     if (code.value < 0 || code.value > kLargestGroupCode) {
       found.push_back({kWarnSignalGroup, code.number, code.number,
-                       std::string(code.name) + " = " + n(code.value) + " is outside 0 to 2: the group sx * 3 + dx = " +
+                       std::string(code.name(value_names::kSignal)) + " = " + n(code.value) + " is outside 0 to 2: the group sx * 3 + dx = " +
                            n(group) + " is not one digit and spills into rapp (rapp * 10 + group = " +
                            n(low16(std::int64_t{s.rapp} * 10 + low16(group))) + ")"});
     }
@@ -113,7 +121,6 @@ Findings check_signal(const SignalValues& s) {
 Findings check_speed_board(const SpeedBoardValues& b) {
   Findings found;
   const std::int32_t speeds[] = {b.vas, b.vbs, b.vcs, b.vad, b.vbd, b.vcd};
-  const char* names[] = {"vas", "vbs", "vcs", "vad", "vbd", "vcd"};
   const int numbers[] = {2, 3, 4, 6, 7, 8};
   for (int i = 0; i < 6; ++i) {
     const std::int64_t v = speeds[i];
@@ -124,12 +131,14 @@ Findings check_speed_board(const SpeedBoardValues& b) {
       what = " is not a multiple of 5: it is kept as " + n(speed_of(static_cast<int>(stored_speed(v)))) + " km/h";
     }
     if (!what.empty())
-      found.push_back({kWarnSpeedBoardValue, numbers[i], numbers[i], names[i] + (" = " + n(v)) + what});
+      found.push_back({kWarnSpeedBoardValue, numbers[i], numbers[i],
+                       std::string(value_names::kSpeedBoard[static_cast<std::size_t>(numbers[i] - 1)]) + " = " + n(v) +
+                           what});
   }
-  for (const NamedValue& stripes : {NamedValue{b.strisces, "strisces", 5}, NamedValue{b.strisced, "strisced", 9}}) {
+  for (const NamedValue& stripes : {NamedValue{b.strisces, 5}, NamedValue{b.strisced, 9}}) {
     if (stripes.value < 0 || stripes.value > kLargestDigit) {
       found.push_back({kWarnSpeedBoardValue, stripes.number, stripes.number,
-                       std::string(stripes.name) + " = " + n(stripes.value) +
+                       std::string(stripes.name(value_names::kSpeedBoard)) + " = " + n(stripes.value) +
                            " is not a digit 0 to 9: the board keeps strisces * 10 + " +
                            "strisced = " + n(low16(std::int64_t{b.strisces} * 10 + b.strisced))});
     }
@@ -157,10 +166,10 @@ Findings check_slowdown(const SlowdownValues& s) {
                          ": the start replaces the end"});
   }
   if (s.v < 0) found.push_back({kWarnSlowdownValue, 2, 2, "the speed " + n(s.v) + " is below 0"});
-  for (const NamedValue& word : {NamedValue{s.v, "v", 2}, NamedValue{s.f_tt, "f_tt", 4}, NamedValue{s.d_v, "d_v", 6}}) {
+  for (const NamedValue& word : {NamedValue{s.v, 2}, NamedValue{s.f_tt, 4}, NamedValue{s.d_v, 6}}) {
     if (!fits16(word.value)) {
       found.push_back({kWarnSlowdownValue, word.number, word.number,
-                       std::string(word.name) + " = " + n(word.value) +
+                       std::string(word.name(value_names::kSlowdown)) + " = " + n(word.value) +
                            " does not fit 16 bits: only its low 16 bits are kept, " + n(low16(word.value))});
     }
   }

@@ -17,14 +17,18 @@ std::vector<AbbattimentoLine> read_abbattimento(const std::vector<TrackCell>& tr
     require(at <= upper - 2, "the abbattimento point in track cell " + std::to_string(c) +
                                  " lies beyond the last position a point may have");
     if (cell.type == kAbbattimentoNoValue) {
-      lines.push_back({cell_start(at), 0});  // any value of 0 or below
+      // Any value of 0 or below.
+      lines.push_back({cell_start(at), 0, "value written 0: a point without one keeps no value"});
       unknown.insert(UnknownValue::kAbbattimentoValue);
       continue;
     }
     // Only the low 16 bits are stored, of a value that was above 0.
-    lines.push_back({cell_start(at), cell.word1 > 0 ? cell.word1 : std::int64_t{cell.word1} + 65536});
+    lines.push_back({cell_start(at), cell.word1 > 0 ? cell.word1 : std::int64_t{cell.word1} + 65536, ""});
     // The post-pass caps a point before a signal near a warning to 180.
-    if (cell.word1 == kPostPassPointValue) unknown.insert(UnknownValue::kAbbattimentoValue);
+    if (cell.word1 == kPostPassPointValue) {
+      lines.back().canonical = "value written 180: the signalling pass lowers a higher one to 180";
+      unknown.insert(UnknownValue::kAbbattimentoValue);
+    }
   }
   return lines;
 }

@@ -34,16 +34,22 @@ struct MountainLine {
   std::int64_t start = 0;
   std::int64_t end = 0;
   std::int64_t kind = 0;  ///< as written: above 10 lays markers
+  /// Why the line or its kind is a canonical choice; a comment on the line.
+  std::string canonical;
 };
 
 struct SpeedBoardLine {
   std::int64_t position = 0;
   std::array<std::int64_t, 8> values{};  ///< vas vbs vcs strisces vad vbd vcd strisced
+  /// Why a value is a canonical choice; a comment on the line.
+  std::string canonical;
 };
 
 struct IndicationBoardLine {
   std::int64_t position = 0;
   std::string text;
+  /// Why the position is a canonical choice; a comment on the line.
+  std::string canonical;
 };
 
 /// A repetition line; `digit` is '4', '9', or 0 for a token with neither.
@@ -86,6 +92,8 @@ struct StationLine {
   /// Index of the first value left unreadable, so that the parse stops there
   /// (the station's entry was only partly stored); -1 when the line is whole.
   int unreadable_from = -1;
+  /// Why a value is a canonical choice; a comment on the line.
+  std::string canonical;
 };
 
 struct SignalLine {
@@ -97,11 +105,15 @@ struct SignalLine {
 
 struct SlowdownLine {
   std::array<std::int64_t, 6> values{};  ///< x v l f_tt f_ta d_v
+  /// Why a value is a canonical choice; a comment on the line.
+  std::string canonical;
 };
 
 struct AbbattimentoLine {
   std::int64_t position = 0;
   std::int64_t value = 0;
+  /// Why the value is a canonical choice; a comment on the line.
+  std::string canonical;
 };
 
 using TrainLine = std::variant<StationLine, SignalLine, SlowdownLine, AbbattimentoLine>;

@@ -35,6 +35,12 @@ std::string spaced(int blanks, const std::string& value) {
 }
 std::string spaced(int blanks, std::int64_t value) { return spaced(blanks, num(value)); }
 
+/// A line with a comment field after its values, saying why a value is a
+/// canonical one: passed over when the line is read.
+std::string noted(std::string line, const std::string& canonical) {
+  return canonical.empty() ? line : line + ", - " + canonical;
+}
+
 std::string render(const Lines& lines) {
   std::string out;
   for (const std::string& l : lines) out += l + "\r\n";
@@ -66,14 +72,16 @@ Lines preamble(const Description& d, const ScenarioIdentity& id, const char* whi
 
 // ---- Line description ----
 
-void general_section(const LineDescription& line, Lines& l) {
+void general_section(const LineDescription& line, bool keywords_chosen, Lines& l) {
   l.push_back("[generale]");
   l.push_back("lunghezza percorso" + spaced(4, line.length));
   const char* names[3] = {"uno", "due", "tre"};
   for (std::size_t i = 0; i < 3; ++i) {
     const auto& t = line.progressives[i];
-    l.push_back(std::string("progressiva chilometrica ") + names[i] + spaced(4, t[0]) + spaced(4, t[1]) +
-                spaced(4, t[2]));
+    const bool chosen = keywords_chosen && t != std::array<std::int64_t, 3>{};
+    l.push_back(noted(std::string("progressiva chilometrica ") + names[i] + spaced(4, t[0]) + spaced(4, t[1]) +
+                          spaced(4, t[2]),
+                      chosen ? "keyword chosen: the compiler orders the three whatever keyword held each" : ""));
   }
   for (std::size_t i = 0; i < 3; ++i) l.push_back(std::string("sfondo ") + names[i] + spaced(4, line.backgrounds[i]));
   for (const RepetitionLine& r : line.repetitions) {
@@ -106,15 +114,17 @@ void body(const LineDescription& line, Lines& l) {
   for (const ProfilePoint& g : line.gradients) l.push_back("pendenza" + spaced(2, g.position) + spaced(3, g.value));
   l.push_back("[montagne]");
   for (const MountainLine& m : line.mountains) {
-    l.push_back("montagna" + spaced(3, m.start) + spaced(2, m.end) + spaced(2, m.kind));
+    l.push_back(noted("montagna" + spaced(3, m.start) + spaced(2, m.end) + spaced(2, m.kind), m.canonical));
   }
   l.push_back("[cartelli]");
   for (const SpeedBoardLine& b : line.speed_boards) {
-    l.push_back("indicatori_vmax" + spaced(2, b.position) + board_side(b.values, 0) + board_side(b.values, 4));
+    l.push_back(noted("indicatori_vmax" + spaced(2, b.position) + board_side(b.values, 0) + board_side(b.values, 4),
+                      b.canonical));
   }
   l.push_back("[indicazioni]");
   for (const IndicationBoardLine& b : line.indication_boards) {
-    l.push_back("cartello_indicatore" + spaced(2, b.position) + ",   " + text_field(b.text, "indication board text"));
+    l.push_back(noted("cartello_indicatore" + spaced(2, b.position) + ",   " + text_field(b.text, "indication board text"),
+                      b.canonical));
   }
   if (line.overrun_curve) {
     l.push_back("- this curve passes the last metre a route plan may have and ends the parse there");
@@ -162,15 +172,13 @@ std::string station_line(const StationLine& s) {
       out += right(s.values[static_cast<std::size_t>(i)], kStationWidths[static_cast<std::size_t>(i)]);
     return out + ", " + kUnreadable;
   }
-  return out + fields(s.values, kStationWidths) + ", " + text_field(s.name, "station name");
+  return noted(out + fields(s.values, kStationWidths) + ", " + text_field(s.name, "station name"), s.canonical);
 }
 
 std::string signal_line(const SignalLine& s) {
   std::array<std::int64_t, 10> first{};
   for (std::size_t i = 0; i < 10; ++i) first[i] = s.values[i];
-  const std::string line = "segnale" + fields(first, kSignalWidths) + ", " + num(s.values[10]);
-  // A comment field after the values: passed over when the line is read.
-  return s.canonical.empty() ? line : line + ", - " + s.canonical;
+  return noted("segnale" + fields(first, kSignalWidths) + ", " + num(s.values[10]), s.canonical);
 }
 
 struct BodyLine {
@@ -181,10 +189,10 @@ struct BodyLine {
 BodyLine body_line(const TrainLine& line) {
   if (const auto* s = std::get_if<StationLine>(&line)) return {0, station_line(*s)};
   if (const auto* s = std::get_if<SlowdownLine>(&line))
-    return {1, "rallentamento" + fields(s->values, kSlowdownWidths)};
+    return {1, noted("rallentamento" + fields(s->values, kSlowdownWidths), s->canonical)};
   if (const auto* s = std::get_if<SignalLine>(&line)) return {2, signal_line(*s)};
   const auto& a = std::get<AbbattimentoLine>(line);
-  return {3, "abbattimento" + right(a.position, 8) + right(a.value, 6)};
+  return {3, noted("abbattimento" + right(a.position, 8) + right(a.value, 6), a.canonical)};
 }
 
 /// Lines grouped under their section lines; a section opens again when the
@@ -218,7 +226,7 @@ std::string text_field(const std::string& text, const char* what) {
 
 std::string line_text(const Description& d, const ScenarioIdentity& identity) {
   Lines l = preamble(d, identity, "Line description");
-  general_section(d.line, l);
+  general_section(d.line, d.unknown.count(UnknownValue::kProgressiveKeyword) != 0, l);
   if (d.line.stop != LineStop::kInGeneral) body(d.line, l);
   l.push_back("[fine]");
   return render(l);

@@ -101,13 +101,20 @@ class MountainWriter {
     const std::int64_t start = cell_start(s.first);
     if (!overwritten && kind != kJoinedMountainKind && !lines_.empty() && start - lines_.back().end <= kMountainJoinDistance) {
       // A span that covers no cell, ending far enough before this one.
-      lines_.push_back({0, std::min<std::int64_t>(0, start - cell_start(4)), 0});
+      lines_.push_back({0, std::min<std::int64_t>(0, start - cell_start(4)), 0,
+                        "covers no cell: only keeps the next span from taking kind 3"});
     }
     // A joined span is written as kind 1, a documented kind that the compiler
     // turns into kind 3 all the same.
     const bool joined = !lines_.empty() && start - lines_.back().end <= kMountainJoinDistance;
     const std::uint8_t written = kind == kJoinedMountainKind && joined ? std::uint8_t{1} : kind;
-    lines_.push_back({start, cell_start(s.last + 1), written_kind(written, s.marked)});
+    const std::int64_t tipo = written_kind(written, s.marked);
+    std::string canonical;
+    if (written != kind) {
+      canonical = "tipo written " + std::to_string(tipo) + ": a span within 150 m of the one before takes kind 3 "
+                  "whatever its tipo";
+    }
+    lines_.push_back({start, cell_start(s.last + 1), tipo, std::move(canonical)});
   }
 
   std::vector<MountainLine> take() {

@@ -164,10 +164,14 @@ class SlowdownReader {
 std::vector<SlowdownReading> read_slowdowns(const std::vector<TrackCell>& track, std::int64_t upper,
                                             std::set<std::int64_t>& station_cells, std::set<UnknownValue>& unknown) {
   std::vector<SlowdownReading> found = SlowdownReader(track, upper, station_cells).read();
-  for (const SlowdownReading& r : found) {
+  for (SlowdownReading& r : found) {
     require(r.start_cell <= upper - 1, "the slowdown starting in track cell " + std::to_string(r.start_cell) +
                                            " lies beyond the last position a slowdown may have");
-    if (r.line.values[0] <= kWarningThreshold || r.line.values[4] != 0) {
+    if (r.line.values[0] <= kWarningThreshold) {
+      r.line.canonical = "f_ta written 0: a slowdown from 1500 m or less lays no approach cells";
+      unknown.insert(UnknownValue::kSlowdownApproach);
+    } else if (r.line.values[4] != 0) {
+      r.line.canonical = "f_ta written 1: only whether approach cells were laid is kept";
       unknown.insert(UnknownValue::kSlowdownApproach);
     }
     if (r.under_station >= 0) unknown.insert(UnknownValue::kUnderStation);

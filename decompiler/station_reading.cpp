@@ -101,6 +101,17 @@ bool forced_values(const StationLine& line, std::int64_t number) {
   return number == 1 || line.values[kLength] < kShortStation || (kind >= 5 && kind <= 8);
 }
 
+/// The comment of a station line whose values 5 or 6 the compiler forced to 0.
+std::string forced_values_note(const StationLine& line, std::int64_t number) {
+  const std::int64_t kind = line.values[kKind];
+  const std::string six = "value 6 written " + std::to_string(line.values[kValue6]);
+  if (number == 1) return "value 5 written 0 and " + six + ": neither is kept for the first station";
+  std::string note;
+  if (line.values[kLength] < kShortStation) note = "value 5 written 0: not kept for a length below 600";
+  if (kind >= 5 && kind <= 8) note += (note.empty() ? "" : "; ") + six + ": not kept for kinds 5 to 8";
+  return note;
+}
+
 /// Station cell and marks of a whole station, and whether it ends the parse.
 void track_effects(StationReading& s, const HeaderEntry& e, const HeaderEntry* previous, std::int64_t upper) {
   const std::int64_t kind = e.byte1;
@@ -147,7 +158,10 @@ std::vector<StationReading> read_stations(const ScenarioHeader& header, std::int
       stations.push_back(std::move(s));
       continue;
     }
-    if (forced_values(s.line, j)) unknown.insert(UnknownValue::kStationForcedValue);
+    if (forced_values(s.line, j)) {
+      s.line.canonical = forced_values_note(s.line, j);
+      unknown.insert(UnknownValue::kStationForcedValue);
+    }
     track_effects(s, e, j > 1 ? &header[static_cast<std::size_t>(j - 1)] : nullptr, upper);
     if (j + 1 >= board_slot) s.ends_parse = true;  // the station table is full
     stations.push_back(std::move(s));

@@ -8,6 +8,13 @@
 namespace sb::decompiler {
 namespace {
 
+/// The comment of a signal whose cell a station took, with its own comment.
+constexpr const char* kUnderStationWordOne = "s1 and d1 written 0: a station cell took their word";
+
+std::string joined_note(const std::string& first, const std::string& then) {
+  return then.empty() ? first : first + "; " + then;
+}
+
 bool nothing_left(const TrackCell& c) { return c.word2 == 0 && c.word3 == 0 && c.word4 == 0 && c.signal_time == 0; }
 
 /// Cells whose stored approach mark no station or signal lays.
@@ -53,6 +60,7 @@ StationResidue resolve_station_cells(const std::vector<TrackCell>& track, std::s
     const auto group = orphan_group(track, orphans, c, left);
     if (left.signal_time == 0 && !group) continue;
     SignalReading signal = signal_at(c, left, group, unknown);
+    signal.line.canonical = joined_note(kUnderStationWordOne, signal.line.canonical);
     for (const auto& [cell, value] : signal.marks) orphans.erase(cell);
     residue.signals.push_back(std::move(signal));
     station_cells.erase(c);
@@ -64,6 +72,7 @@ StationResidue resolve_station_cells(const std::vector<TrackCell>& track, std::s
                                            std::to_string(kFirstBoardEntry - static_cast<std::int64_t>(index)) +
                                            " has no cell, and no station cell can have replaced it");
     boards.lines[index].position = position_before_cell(*it);
+    boards.lines[index].canonical = "posizione written at a station cell: the station took the board's cell";
     station_cells.erase(it);
   }
   for (std::int64_t c : station_cells) {
@@ -71,6 +80,7 @@ StationResidue resolve_station_cells(const std::vector<TrackCell>& track, std::s
     if (nothing_left(left)) continue;
     left.word1 = 0;
     residue.speed_boards.push_back(speed_board_at(c, left));
+    residue.speed_boards.back().canonical = "vas and vad written 0: a station cell took their word";
   }
   if (!residue.signals.empty() || !residue.speed_boards.empty() || !boards.without_cell.empty()) {
     unknown.insert(UnknownValue::kUnderStation);

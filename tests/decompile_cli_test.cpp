@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "26200 m: station VAIANO renamed: name VAIANO -> VAIANO NUOVA"},
         ElementChange{"station_changed", false, "stazione,   26200, 12,  500,  0, 0, 1,  1,1,0,",
                       "stazione,   26200, 12,  500,  0, 0, 1,  1,2,0,",
-                      "26200 m: station VAIANO changed: value 8 1 -> 2"},
+                      "26200 m: station VAIANO changed: word 2 1 -> 2"},
         ElementChange{"signal_removed", false, "segnale,   15400,   2, 4, 1,  1, 0,    0,  0,0,0, 0", "- gone",
                       "15400 m: signal removed (sx 2, s1 4, s2 1, s3 1, rapp 0, dx 0, d1 0, d2 0, d3 0, tempo 0)"},
         ElementChange{"signal_moved", false, "segnale,   15400,", "segnale,   15300,",

@@ -58,14 +58,27 @@ TEST_F(EmbeddedDecompile, RoundTripsAndCompilesWithoutFault) {
   EXPECT_EQ(again->error_code, 0);
 }
 
+/// The lines without the comment that says which value was chosen and why.
+std::vector<std::string> without_comments(std::vector<std::string> lines) {
+  for (std::string& l : lines) l = l.substr(0, l.find(", - "));
+  return lines;
+}
+
 // Stations, the slowdown, gradients and boards keep every value in the files:
-// the lines come back character for character.
+// the lines come back character for character (a station's values 5 and 6,
+// where the compiler forces them to 0, with a comment that says so).
 TEST_F(EmbeddedDecompile, LinesWhoseValuesAreAllStoredComeBackAsWritten) {
   const std::string& train = test::embedded_train_text();
   const std::string& line = test::embedded_line_text();
-  for (const char* keyword : {"stazione", "rallentamento", "velocita", "aderenza", "numero vetture", "orologio"}) {
+  for (const char* keyword : {"rallentamento", "velocita", "aderenza", "numero vetture", "orologio"}) {
     EXPECT_EQ(starting_with(texts().train_description, keyword), starting_with(train, keyword)) << keyword;
   }
+  const std::vector<std::string> stations = starting_with(texts().train_description, "stazione");
+  EXPECT_EQ(without_comments(stations), starting_with(train, "stazione"));
+  ASSERT_FALSE(stations.empty());
+  EXPECT_NE(stations.front().find(", - value 5 written 0 and value 6 written 0: neither is kept for the first station"),
+            std::string::npos)
+      << stations.front();
   for (const char* keyword : {"pendenza", "indicatori_vmax", "cartello_indicatore", "lunghezza", "ripetizione"}) {
     EXPECT_EQ(starting_with(texts().line_description, keyword), starting_with(line, keyword)) << keyword;
   }

@@ -2,6 +2,7 @@
 // docs/formats.md, the hover on keywords, positions and stations of the
 // embedded scenario, the keywords completion offers where, and the outline.
 
+#include <array>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -9,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,7 +19,9 @@
 #include "analysis/keyword_guide.h"
 #include "compiler/field_reader.h"
 #include "tests/test_support.h"
+#include "model/value_names.h"
 #include "views/editor_fields.h"
+#include "views/editor_hints.h"
 #include "views/editor_hover.h"
 #include "views/editor_outline.h"
 
@@ -102,12 +106,86 @@ TEST(KeywordGuide, EachExampleHoldsExactlyTheValuesTheTableNames) {
 
 TEST(KeywordGuide, ValueNamesAreTheGuidesWhereItNamesThem) {
   const std::string page = formats_page();
+  const std::set<std::string_view> named = {"segnale", "rallentamento", "indicatori_vmax", "montagna", "stazione"};
+  int checked = 0;
   for (const KeywordGuide& guide : keyword_guides()) {
-    if (guide.keyword != "segnale" && guide.keyword != "rallentamento" && guide.keyword != "indicatori_vmax") continue;
+    if (named.count(guide.keyword) == 0) continue;
+    ++checked;
     for (const ValueGuide& value : guide.values) {
-      if (value.name == "position") continue;
-      EXPECT_NE(page.find("`" + std::string(value.name) + "`"), std::string::npos) << value.name;
+      EXPECT_NE(page.find("`" + std::string(value.name) + "`"), std::string::npos) << guide.keyword << ": " << value.name;
     }
+  }
+  EXPECT_EQ(checked, 5);
+}
+
+/// The names of a guide's values, in order.
+std::vector<std::string_view> names_of(const KeywordGuide& guide) {
+  std::vector<std::string_view> names;
+  for (const ValueGuide& value : guide.values) names.push_back(value.name);
+  return names;
+}
+
+template <std::size_t N>
+std::vector<std::string_view> listed(const std::array<std::string_view, N>& names) {
+  return {names.begin(), names.end()};
+}
+
+TEST(KeywordGuide, TheLinesOfManyValuesTakeTheirNamesFromTheFormatsOneTable) {
+  auto guide = [](const char* keyword, DescriptionFile file) {
+    const KeywordGuide* g = keyword_of_field(keyword, file);
+    EXPECT_NE(g, nullptr) << keyword;
+    return g ? names_of(*g) : std::vector<std::string_view>{};
+  };
+  EXPECT_EQ(guide("segnale", DescriptionFile::kTrain), listed(value_names::kSignal));
+  EXPECT_EQ(guide("rallentamento", DescriptionFile::kTrain), listed(value_names::kSlowdown));
+  EXPECT_EQ(guide("stazione", DescriptionFile::kTrain), listed(value_names::kStation));
+  EXPECT_EQ(guide("indicatori_vmax", DescriptionFile::kLine), listed(value_names::kSpeedBoard));
+  EXPECT_EQ(guide("montagna", DescriptionFile::kLine), listed(value_names::kMountain));
+  // The station's values 4 to 13 by the header-entry field that keeps each; 5 and 6 cross over.
+  EXPECT_EQ(value_names::kStation[3], "byte field 2");
+  EXPECT_EQ(value_names::kStation[4], "byte field 6");
+  EXPECT_EQ(value_names::kStation[5], "byte field 5");
+  EXPECT_EQ(value_names::kStation[12], "byte field 4");
+}
+
+TEST(KeywordGuide, EveryPlaceholderOfEverySnippetIsNamed) {
+  const std::regex placeholder(R"(\$\{([0-9]+)([:|])([^}]*)\})");
+  const std::regex numbered("value ?[0-9]+", std::regex::icase);
+  for (const KeywordGuide& guide : keyword_guides()) {
+    SCOPED_TRACE(std::string(guide.keyword));
+    const std::string snippet = keyword_snippet(guide);
+    std::set<std::string> names;
+    int count = 0;
+    for (std::sregex_iterator m(snippet.begin(), snippet.end(), placeholder), end; m != end; ++m) {
+      ++count;
+      EXPECT_EQ(std::stoi((*m)[1]), count) << "placeholders numbered in order";
+      if ((*m)[2] == "|") continue;  // a choice of keyword words, not a value
+      const std::string name = (*m)[3];
+      EXPECT_FALSE(name.empty()) << "placeholder " << count;
+      EXPECT_FALSE(std::regex_search(name, numbered)) << name;
+      EXPECT_TRUE(names.insert(name).second) << "two values named " << name;
+    }
+    EXPECT_EQ(count, guide.head_placeholders + static_cast<int>(guide.values.size()));
+    EXPECT_EQ(names.size(), guide.values.size());
+  }
+}
+
+TEST(KeywordGuide, HintsNameEachValueOfEachExampleAsTheTableDoes) {
+  const ScenarioModel no_build;
+  for (const KeywordGuide& guide : keyword_guides()) {
+    SCOPED_TRACE(std::string(guide.keyword));
+    std::vector<std::string> shown;
+    for (const EditorHint& hint : editor_hints(guide.example, guide.file, 1, 1, no_build)) {
+      if (hint.value_name) shown.push_back(hint.label);
+    }
+    std::vector<std::string> expected;
+    for (const ValueGuide& value : guide.values) expected.push_back(std::string(value.name) + ":");
+    if (guide.blank_separated) {
+      // Values parted by blanks share one field: its first value is named.
+      ASSERT_FALSE(shown.empty());
+      expected.resize(shown.size());
+    }
+    EXPECT_EQ(shown, expected);
   }
 }
 

@@ -184,6 +184,28 @@ TEST(RecoveredBuild, DrawsTheRoutePlanWhenAsked) {
   EXPECT_EQ(both.recovered.model.grid.y, curve_only.recovered.model.grid.y);
 }
 
+// Two faults of the line file: the build between them, whose line text
+// changes again, draws no plan; the last build's is that of the line without
+// both, bit for bit.
+TEST(RecoveredBuild, TwoFaultsOfTheLineFileGiveThePlanOfTheLineWithoutBoth) {
+  std::string line = replaced(test::embedded_line_text(), "curvas2,  1000,  400", "curvas2,  1000,  4OO");
+  line = replaced(line, "curvad4,  21600,  300", "curvad4,  21600,  3OO");
+  const CheckResult both = check_texts(line, test::embedded_train_text(), true);
+  ASSERT_EQ(both.recovered.left_out.size(), 2u);
+  std::string without = line;
+  for (const LeftOutLines& lines : both.recovered.left_out) {
+    ASSERT_EQ(lines.file, DescriptionFile::kLine);
+    ASSERT_TRUE(leave_out(without, lines.first_line, lines.last_line));
+  }
+  const CheckResult expected = check_texts(without, test::embedded_train_text(), true);
+  ASSERT_TRUE(expected.recovered.clean);
+  ASSERT_GT(expected.model.grid.points(), 97000u);
+  EXPECT_EQ(both.recovered.model.grid.x, expected.model.grid.x);
+  EXPECT_EQ(both.recovered.model.grid.y, expected.model.grid.y);
+  EXPECT_EQ(both.recovered.model.track, expected.model.track);
+  EXPECT_FALSE(both.model.grid.x == expected.model.grid.x) << "the first build keeps its own plan, cut at its fault";
+}
+
 TEST(RecoveredBuild, LabelsNameTheFileTheLinesAndTheCode) {
   const struct {
     LeftOutLines lines;

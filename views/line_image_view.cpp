@@ -38,15 +38,23 @@ GridSummary summarize_grid(const Grid& grid) {
   GridSummary s;
   s.points = grid.points();
   bool previous = false;
-  for (std::size_t i = 0; i < s.points; ++i) {
-    count_kind(s, grid.x[i].kind);
-    count_kind(s, grid.y[i].kind);
-    const bool here = has_point(grid, i);
-    if (here && previous)
-      s.length += std::hypot(grid.x[i].value - grid.x[i - 1].value, grid.y[i].value - grid.y[i - 1].value);
-    if (here) extend_box(s, grid.x[i].value, grid.y[i].value);
+  GridValue before_x;
+  GridValue before_y;
+  // Each value read once, in order: a route plan has a million points.
+  auto x_at = grid.x.begin();
+  auto y_at = grid.y.begin();
+  for (std::size_t i = 0; i < s.points; ++i, ++x_at, ++y_at) {
+    const GridValue x = *x_at;
+    const GridValue y = *y_at;
+    count_kind(s, x.kind);
+    count_kind(s, y.kind);
+    const bool here = is_point(x, y);
+    if (here && previous) s.length += std::hypot(x.value - before_x.value, y.value - before_y.value);
+    if (here) extend_box(s, x.value, y.value);
     s.drawn += here;
     previous = here;
+    before_x = x;
+    before_y = y;
   }
   return s;
 }

@@ -12,10 +12,11 @@ namespace sb {
 
 /// A point of the grid whose x and y both hold a number that a route plan can
 /// hold (the decoder refuses any other; a grid made in memory may have them).
-inline bool has_point(const Grid& grid, std::size_t i) {
-  return grid.x[i].kind != ValueKind::kEmpty && grid.y[i].kind != ValueKind::kEmpty &&
-         is_route_coordinate(grid.x[i].value) && is_route_coordinate(grid.y[i].value);
+inline bool is_point(const GridValue& x, const GridValue& y) {
+  return x.kind != ValueKind::kEmpty && y.kind != ValueKind::kEmpty && is_route_coordinate(x.value) &&
+         is_route_coordinate(y.value);
 }
+inline bool has_point(const Grid& grid, std::size_t i) { return is_point(grid.x[i], grid.y[i]); }
 
 struct GridSummary {
   std::size_t points = 0;

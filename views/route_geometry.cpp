@@ -71,9 +71,13 @@ std::vector<RoutePoint> thin_route_points(const Grid& grid, double spacing) {
   std::vector<RoutePoint> kept;
   double travelled = 0.0;
   std::optional<RoutePoint> previous;
-  for (std::size_t i = 0; i < grid.points(); ++i) {
-    if (!has_point(grid, i)) continue;
-    const RoutePoint p{{grid.x[i].value, grid.y[i].value}, i};
+  auto x_at = grid.x.begin();
+  auto y_at = grid.y.begin();
+  for (std::size_t i = 0; i < grid.points(); ++i, ++x_at, ++y_at) {
+    const GridValue x = *x_at;
+    const GridValue y = *y_at;
+    if (!is_point(x, y)) continue;
+    const RoutePoint p{{x.value, y.value}, i};
     if (previous) travelled += std::hypot(p.point.x - previous->point.x, p.point.y - previous->point.y);
     if (!previous || travelled >= spacing) {
       kept.push_back(p);

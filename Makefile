@@ -35,13 +35,13 @@ run: build
 	echo "Files written in $(abspath $(BUILD)) (exit status $$status)"; exit $$status
 
 # Every test, once as built and once under AddressSanitizer and UBSan; the
-# tests that run threads once more under ThreadSanitizer. The Windows suite
-# under Wine (`make windows-test`) joins it once the merged sources have
-# passed it whole.
+# tests that run threads once more under ThreadSanitizer; the Windows program's
+# suite, cross-built and run under Wine.
 test: build-all
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory sanitize
 	@$(MAKE) --no-print-directory tsan
+	@$(MAKE) --no-print-directory windows-test
 
 setup-windows:
 	@bash scripts/setup windows

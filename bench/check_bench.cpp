@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "driver/check_scenario.h"
+#include "analysis/check_scenario.h"
 #include "driver/scenario_folder.h"
 #include "large_scenario.h"
 #include "source/fixed_text.h"

@@ -9,10 +9,10 @@
 #include "decompiler/decompile.h"
 #include "format/binary_decoder.h"
 #include "large_scenario.h"
+#include "analysis/scenario_diff.h"
 #include "tests/decompile_support.h"
 #include "tests/random_scenario.h"
 #include "tests/test_support.h"
-#include "views/scenario_diff.h"
 
 namespace {
 

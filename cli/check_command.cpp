@@ -1,15 +1,16 @@
 #include <ostream>
 
+#include "analysis/check_scenario.h"
 #include "cli/command.h"
 #include "cli/folder_run.h"
 #include "cli/scenario_arguments.h"
 #include "compiler/description_kind.h"
-#include "driver/check_scenario.h"
 #include "driver/compile_scenario.h"
 #include "driver/scenario_folder.h"
 #include "platform/exit_status.h"
 #include "platform/folder.h"
 #include "text/terminal_text.h"
+#include "views/check_report.h"
 
 namespace sb {
 namespace {

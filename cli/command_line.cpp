@@ -229,6 +229,9 @@ int run_command_line(int argc, char** argv, std::ostream& out, std::ostream& err
   app.footer(kFooter);
   app.require_subcommand(1, 1);
   app.fallthrough(false);
+  // "/Scenari/linea.txt" is a file on Windows too (from the root of the
+  // current drive), never an option: only "-" and "--" start options.
+  app.allow_windows_style_options(false);
   std::string colour_option = "auto";
   const auto add_colour_option = [&colour_option](CLI::App& to) {
     to.add_option("--color", colour_option, "colour on a terminal: auto (unless NO_COLOR is set), always, never")

@@ -5,7 +5,7 @@
 #include "cli/command.h"
 #include "cli/distance_options.h"
 #include "cli/reading_files.h"
-#include "driver/compile_scenario.h"
+#include "driver/description_names.h"
 #include "driver/diff_scenarios.h"
 #include "format/scenario_files.h"
 #include "model/scenario_identity.h"

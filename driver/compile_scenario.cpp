@@ -138,27 +138,6 @@ std::string read_input(const std::string& path) {
   return read_regular_file(path_from_utf8(path), kLargestDescription, "the largest description");
 }
 
-std::optional<std::string> line_name_from_file(const std::string& path) {
-  const std::string name = path_from_utf8(path).filename().string();
-  const std::string suffix = "_linea.txt";
-  if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-    return std::nullopt;
-  }
-  return name.substr(0, name.size() - suffix.size());
-}
-
-std::optional<std::string> train_number_from_file(const std::string& path) {
-  const std::string name = path_from_utf8(path).filename().string();
-  const std::string suffix = "-.txt";
-  if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-    return std::nullopt;
-  }
-  const std::string stem = name.substr(0, name.size() - suffix.size());
-  const auto underscore = stem.rfind('_');
-  if (underscore == std::string::npos || underscore + 1 == stem.size()) return std::nullopt;
-  return stem.substr(underscore + 1);
-}
-
 std::optional<std::string> output_over_input(const CompileRequest& request) {
   for (const std::filesystem::path& output : outputs_of(request)) {
     for (const std::string& input : {request.line_file, request.train_file}) {

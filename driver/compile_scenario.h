@@ -57,11 +57,6 @@ struct CompileResult {
   std::string withheld;
 };
 
-/// NAME of a line file named NAME_linea.txt, or nothing.
-std::optional<std::string> line_name_from_file(const std::string& path);
-/// NUMBER of a train file named NAME_NUMBER-.txt, or nothing.
-std::optional<std::string> train_number_from_file(const std::string& path);
-
 /// The whole of a description read from disk (a regular file of bounded
 /// size); throws PlatformFailure naming the file and the reason.
 std::string read_input(const std::string& path);

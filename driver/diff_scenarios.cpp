@@ -6,6 +6,7 @@
 
 #include "compiler/compile_step.h"
 #include "driver/compile_scenario.h"
+#include "driver/description_names.h"
 #include "model/fatal_error.h"
 #include "platform/folder.h"
 #include "views/diagnostic.h"
@@ -103,11 +104,10 @@ std::optional<std::pair<std::string, std::string>> split_pair(const std::string&
 
 ScenarioIdentity identity_of_pair(const std::string& line_file, const std::string& train_file,
                                   const DiffRequest& request) {
-  const auto name = request.line_name ? request.line_name : line_name_from_file(line_file);
-  if (!name) throw SideFailure("--line-name is required: '" + line_file + "' is not named NAME_linea.txt");
-  const auto number = request.train_number ? request.train_number : train_number_from_file(train_file);
-  if (!number) throw SideFailure("--train-number is required: '" + train_file + "' is not named NAME_NUMBER-.txt");
-  return {*name, *number};
+  ScenarioIdentity identity;
+  const auto fault = identity_from_files(line_file, train_file, request.line_name, request.train_number, identity);
+  if (fault) throw SideFailure(*fault);
+  return identity;
 }
 
 /// Compiles the descriptions in memory and decodes the files the compile writes.

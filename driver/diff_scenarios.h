@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "views/scenario_diff.h"
+#include "views/difference_report.h"
 
 namespace sb {
 

@@ -10,8 +10,9 @@
 #include <system_error>
 #include <thread>
 
-#include "driver/check_scenario.h"
+#include "analysis/check_scenario.h"
 #include "driver/compile_scenario.h"
+#include "driver/description_names.h"
 #include "driver/shared_output_folder.h"
 #include "model/scenario_name.h"
 #include "platform/exit_status.h"
@@ -111,14 +112,13 @@ FolderContents find_scenarios(const fs::path& dir) {
       } else {
         lines.insert(*line);
       }
-    } else if (auto number = train_number_from_file(name)) {
-      const std::string line = name.substr(0, name.size() - number->size() - std::string("_-.txt").size());
-      auto fault = scenario_name_fault("line name", line);
-      if (!fault) fault = scenario_name_fault("train number", *number);
+    } else if (auto train = train_identity_from_file(name)) {
+      auto fault = scenario_name_fault("line name", train->line_name);
+      if (!fault) fault = scenario_name_fault("train number", train->train_number);
       if (fault) {
         found.skipped.emplace_back(name, *fault);
       } else {
-        trains[line].push_back(name);
+        trains[train->line_name].push_back(name);
       }
     }
   }

@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/check_scenario.h"
 #include "compiler/compile_step.h"
 #include "compiler/description_parser.h"
 #include "compiler/field_reader.h"
-#include "driver/check_scenario.h"
 #include "format/binary_decoder.h"
 #include "format/binary_files.h"
 #include "format/scenario_files.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/check_scenario.h"
+#include "analysis/check_scenario.h"
 #include "lsp/lsp_documents.h"
 
 namespace sb {

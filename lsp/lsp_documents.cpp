@@ -4,7 +4,7 @@
 #include <cctype>
 #include <system_error>
 
-#include "driver/compile_scenario.h"
+#include "driver/description_names.h"
 #include "lsp/lsp_text_edit.h"
 #include "platform/program_arguments.h"
 #include "text/windows1252.h"
@@ -33,10 +33,7 @@ bool file_exists(const fs::path& path) {
 
 /// NAME and NUMBER of a train file named NAME_NUMBER-.txt.
 std::optional<ScenarioIdentity> train_identity(const fs::path& path) {
-  const std::string name = path.filename().string();
-  const std::optional<std::string> number = train_number_from_file(name);
-  if (!number) return std::nullopt;
-  return ScenarioIdentity{name.substr(0, name.size() - number->size() - std::string("_-.txt").size()), *number};
+  return train_identity_from_file(path.filename().string());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "driver/check_scenario.h"
+#include "analysis/check_scenario.h"
 #include "format/binary_files.h"
 #include "text/windows1252.h"
 #include "views/diagnostic.h"

@@ -24,12 +24,13 @@ int run_language_server(int input_fd, std::ostream& out, std::ostream& log, cons
     if (!out) output_failed = true;
   });
   MessageReader reader;
+  DescriptorInput input(input_fd);
   while (!server.exited() && !output_failed) {
     std::optional<std::chrono::milliseconds> wait;
     if (const auto due = server.next_due()) {
       wait = std::chrono::ceil<std::chrono::milliseconds>(*due - LanguageServerOptions::Clock::now());
     }
-    const InputChunk chunk = read_available(input_fd, wait);
+    const InputChunk chunk = input.read_available(wait);
     if (chunk.kind == InputChunk::Kind::kEnd) return 1;
     if (chunk.kind == InputChunk::Kind::kBytes) {
       reader.feed(chunk.bytes);

@@ -3,6 +3,7 @@
 // program that answers messages and has work of its own due at set times.
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,8 +16,25 @@ struct InputChunk {
   std::string bytes;  ///< for kBytes
 };
 
-/// Waits until `fd` has bytes or `timeout` passes (none: waits without end),
-/// then reads what is there. The end of the input and a read error are kEnd.
-InputChunk read_available(int fd, std::optional<std::chrono::milliseconds> timeout);
+/// One descriptor read with time limits. Where the system cannot wait on the
+/// descriptor with a limit (a pipe on Windows), a thread of its own reads it
+/// and hands over what came.
+class DescriptorInput {
+ public:
+  explicit DescriptorInput(int fd);
+  ~DescriptorInput();
+  DescriptorInput(const DescriptorInput&) = delete;
+  DescriptorInput& operator=(const DescriptorInput&) = delete;
+
+  /// Waits until the descriptor has bytes or `timeout` passes (none: waits
+  /// without end), then gives what is there. The end of the input and a read
+  /// error are kEnd, and stay so.
+  InputChunk read_available(std::optional<std::chrono::milliseconds> timeout);
+
+ private:
+  struct Reader;
+  int fd_;
+  std::shared_ptr<Reader> reader_;  ///< only where a thread reads
+};
 
 }  // namespace sb

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "driver/check_scenario.h"
+#include "analysis/check_scenario.h"
 #include "driver/compile_scenario.h"
 #include "format/binary_files.h"
 #include "platform/folder.h"

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "driver/check_scenario.h"
+#include "analysis/check_scenario.h"
 
 namespace sb {
 

@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "analysis/diagnostic_suggestions.h"
 #include "tests/doc_blocks.h"
 #include "tests/sha256.h"
 #include "tests/test_support.h"
-#include "views/diagnostic_suggestions.h"
 
 namespace sb {
 namespace {

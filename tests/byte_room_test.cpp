@@ -105,9 +105,11 @@ TEST(LargeMemory, LargeBlocksAreWholeLargePagesAndUsableToTheEnd) {
   for (const std::size_t bytes : {std::size_t{100}, std::size_t{3} << 20, (std::size_t{10} << 20) + 7}) {
     auto* block = static_cast<unsigned char*>(memory->allocate(bytes, 1));
     ASSERT_NE(block, nullptr);
+#ifndef _WIN32  // Windows serves every block from the usual heap
     if (bytes >= (std::size_t{4} << 20)) {
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::size_t{2} << 20), 0u) << bytes;
     }
+#endif
     std::memset(block, 0xA5, bytes);
     EXPECT_EQ(block[0], 0xA5);
     EXPECT_EQ(block[bytes - 1], 0xA5);

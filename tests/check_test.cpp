@@ -11,11 +11,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "analysis/check_scenario.h"
 #include "compiler/compile_step.h"
-#include "driver/check_scenario.h"
 #include "model/error_catalogue.h"
 #include "model/fatal_error.h"
 #include "tests/test_support.h"
+#include "views/check_report.h"
 #include "views/diagnostic.h"
 
 namespace sb {

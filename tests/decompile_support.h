@@ -12,7 +12,7 @@
 #include "model/model.h"
 #include "model/scenario_identity.h"
 #include "platform/folder.h"
-#include "views/scenario_diff.h"
+#include "views/difference_report.h"
 
 namespace sb::test {
 

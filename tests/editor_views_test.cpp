@@ -13,13 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/check_scenario.h"
+#include "analysis/keyword_guide.h"
 #include "compiler/field_reader.h"
-#include "driver/check_scenario.h"
 #include "tests/test_support.h"
 #include "views/editor_fields.h"
 #include "views/editor_hover.h"
 #include "views/editor_outline.h"
-#include "views/keyword_guide.h"
 
 namespace sb {
 namespace {

@@ -29,16 +29,19 @@ const std::map<std::string, std::set<std::string>>& may_use() {
       {"documents", {"platform", "text", "model", "source"}},
       {"compiler", {"platform", "text", "model", "format"}},
       {"decompiler", {"platform", "text", "model", "format", "compiler"}},
-      {"views", {"platform", "text", "model", "format", "compiler", "decompiler"}},
-      {"driver", {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "views"}},
+      {"analysis", {"platform", "text", "model", "format", "compiler", "decompiler"}},
+      {"views", {"platform", "text", "model", "format", "compiler", "decompiler", "analysis"}},
+      {"driver",
+       {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "analysis", "views"}},
       {"preview",
-       {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "views", "driver"}},
+       {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "analysis", "views",
+        "driver"}},
       {"lsp",
-       {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "views", "driver",
-        "preview"}},
+       {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "analysis", "views",
+        "driver", "preview"}},
       {"cli",
-       {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "views", "driver",
-        "preview", "lsp"}},
+       {"platform", "text", "model", "format", "source", "documents", "compiler", "decompiler", "analysis", "views",
+        "driver", "preview", "lsp"}},
   };
   return table;
 }
@@ -127,7 +130,7 @@ TEST(Layering, TheTableIsOrderedAndClosed) {
   }
 }
 
-/// A unit is a header with its source (`views/scenario_diff` for both files);
+/// A unit is a header with its source (`analysis/scenario_diff` for both files);
 /// each unit → the units of its own folder that it includes.
 std::map<std::string, std::set<std::string>> unit_includes(const std::string& layer) {
   static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)\.(h|cpp)")re");
@@ -190,12 +193,6 @@ TEST(Layering, NoUnitsOfAFolderIncludeEachOther) {
   for (const auto& [layer, allowed] : may_use()) {
     for (std::string& loop : unit_loops(unit_includes(layer))) all.push_back(std::move(loop));
   }
-  // One loop is known and waits to be untangled: view_json.h declares the
-  // JSON of three views that each implement theirs, and the track view now
-  // reads signals through the hover. Any other loop fails.
-  const std::set<std::string> known = {
-      "views/view_json -> views/track_view -> views/editor_hover -> views/profile_view -> views/view_json"};
-  std::erase_if(all, [&](const std::string& loop) { return known.count(loop) != 0; });
   for (const std::string& loop : all) ADD_FAILURE() << "units include each other: " << loop;
   EXPECT_TRUE(all.empty());
 }

@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "driver/check_scenario.h"
+#include "analysis/check_scenario.h"
 #include "lsp/lsp_documents.h"
 #include "lsp/lsp_message.h"
 #include "lsp/lsp_server.h"

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/check_scenario.h"
+#include "analysis/scenario_elements.h"
 #include "compiler/compile_step.h"
-#include "driver/check_scenario.h"
 #include "tests/test_support.h"
-#include "views/scenario_elements.h"
 
 namespace sb {
 namespace {

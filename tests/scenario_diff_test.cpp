@@ -2,7 +2,7 @@
 // no element shows is still named, lines come in order along the line, and a
 // failed round trip explains itself with it.
 
-#include "views/scenario_diff.h"
+#include "views/difference_report.h"
 
 #include <algorithm>
 #include <limits>

@@ -9,10 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/check_scenario.h"
 #include "compiler/compile_step.h"
-#include "driver/check_scenario.h"
 #include "model/error_catalogue.h"
 #include "tests/test_support.h"
+#include "views/diagnostic.h"
 
 namespace sb {
 namespace {

@@ -290,6 +290,19 @@ ExeRun run_exe_with_files(const std::wstring& arguments, const fs::path& input, 
   return run;
 }
 
+TEST(WindowsProgram, APathFromTheRootOfTheDriveIsAFileNotAWindowsStyleOption) {
+  // "/Scenari/x.txt" names a file from the root of the current drive (as a
+  // shell of POSIX tools writes it), not a "/option": the run looks for the
+  // file and says it is missing, instead of refusing its command line.
+  test::TempDir tmp;
+  std::ofstream(tmp.path() / "in", std::ios::binary) << "";
+  const ExeRun run = run_exe_with_files(L"check /sb-no-such-folder/Prova_linea.txt /sb-no-such-folder/Prova_1-.txt",
+                                        tmp.path() / "in", tmp.path());
+  EXPECT_EQ(run.status, 1u) << run.err;
+  EXPECT_NE(run.err.find("cannot read '/sb-no-such-folder/Prova_linea.txt'"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("required"), std::string::npos) << run.err;
+}
+
 TEST(WindowsProgram, TheLanguageServerReadsItsFramesAsBytesAndAnswersAfterBrokenOnes) {
   test::TempDir tmp;
   // CR LF in every header: a text-mode standard input would turn them into

@@ -36,14 +36,6 @@ std::string milliseconds(double ms) {
 
 }  // namespace
 
-std::string counted(int n, const std::string& what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
-
-int recorded_errors(const CheckReport& report) {
-  int n = 0;
-  for (const Diagnostic& d : report.diagnostics) n += d.severity == Severity::kError && !d.loses_content;
-  return n;
-}
-
 std::string format_reported(const Diagnostic& d, bool colour, bool verbose) {
   if (verbose) return format_diagnostic(d, colour);
   Diagnostic shown = d;

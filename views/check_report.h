@@ -11,13 +11,6 @@
 
 namespace sb {
 
-/// The diagnostics of one scenario in file order, errors and warnings together.
-struct CheckReport {
-  std::vector<Diagnostic> diagnostics;
-  int errors = 0;
-  int warnings = 0;
-};
-
 /// One scenario of a folder: its files and identity, what a check or a
 /// compile found, how long it took, and the platform failure that stopped it.
 struct ScenarioReport {
@@ -50,12 +43,5 @@ std::string folder_report_text(const std::vector<ScenarioReport>& scenarios, boo
 /// "diagnostics", "errors", "warnings"}], "errors": N, "warnings": M} on one
 /// line; a scenario stopped by a platform failure also has "failure".
 std::string folder_report_json(const std::vector<ScenarioReport>& scenarios);
-
-/// The errors of a report that the build recorded, leaving out the content
-/// it passed over, which the check counts as errors but the files never hold.
-int recorded_errors(const CheckReport& report);
-
-/// "1 error", "2 warnings".
-std::string counted(int n, const std::string& what);
 
 }  // namespace sb

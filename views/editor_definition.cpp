@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "analysis/keyword_guide.h"
 #include "views/editor_fields.h"
-#include "views/keyword_guide.h"
 
 namespace sb {
 namespace {

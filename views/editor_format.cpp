@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <map>
 
+#include "analysis/keyword_guide.h"
 #include "views/editor_fields.h"
-#include "views/keyword_guide.h"
 
 namespace sb {
 namespace {

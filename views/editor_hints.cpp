@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/keyword_guide.h"
 #include "views/editor_fields.h"
-#include "views/keyword_guide.h"
 #include "views/route_geometry.h"
 
 namespace sb {

@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "analysis/keyword_guide.h"
+#include "analysis/profile_contents.h"
+#include "analysis/scenario_elements.h"
 #include "views/editor_fields.h"
-#include "views/keyword_guide.h"
-#include "views/profile_view.h"
-#include "views/scenario_elements.h"
-#include "views/track_view.h"
+#include "views/track_cells.h"
 
 namespace sb {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "analysis/keyword_guide.h"
 #include "text/windows1252.h"
 #include "views/diagnostic.h"
 #include "views/editor_fields.h"
-#include "views/keyword_guide.h"
 
 namespace sb {
 namespace {

@@ -17,12 +17,6 @@ std::string shown(const std::string& cp1252) { return escape_controls(windows125
 
 const HeaderEntry& entry(const ScenarioHeader& header, int index) { return header[static_cast<std::size_t>(index)]; }
 
-bool is_board_text(const HeaderEntry& e) {
-  HeaderEntry bare = e;
-  bare.text.clear();
-  return !e.text.empty() && bare == HeaderEntry{};
-}
-
 std::string two_digits(int value) {
   std::ostringstream s;
   s << std::setfill('0') << std::setw(2) << value;
@@ -104,35 +98,6 @@ void print_boards(std::ostream& out, const ScenarioHeader& header) {
 }
 
 }  // namespace
-
-std::vector<BoardText> list_board_texts(const ScenarioHeader& header) {
-  std::vector<BoardText> boards;
-  for (int i = kFirstBoardEntry; i > 0 && is_board_text(entry(header, i)); --i) {
-    boards.push_back({i, entry(header, i).text});
-  }
-  return boards;
-}
-
-std::vector<StationInfo> list_stations(const ScenarioHeader& header) {
-  const std::vector<BoardText> boards = list_board_texts(header);
-  const int below_boards = boards.empty() ? kFirstBoardEntry + 1 : boards.back().entry;
-  std::vector<StationInfo> stations;
-  for (int j = 1; j < below_boards && entry(header, j) != HeaderEntry{}; ++j) {
-    const HeaderEntry& e = entry(header, j);
-    namespace f = station_field;
-    stations.push_back({j, e.*f::name, e.*f::kind, e.*f::position, e.*f::area_start, e.*f::area_end, e.*f::time});
-  }
-  return stations;
-}
-
-std::string clock_text(std::int32_t seconds) {
-  const std::string sign = seconds < 0 ? "-" : "";
-  const std::int64_t t = seconds < 0 ? -std::int64_t{seconds} : seconds;
-  return sign + two_digits(static_cast<int>(t / 3600)) + ":" + two_digits(static_cast<int>(t / 60 % 60)) + ":" +
-         two_digits(static_cast<int>(t % 60));
-}
-
-std::string station_time_text(std::int32_t seconds) { return seconds == 0 ? "no time" : clock_text(seconds); }
 
 std::int32_t expected_weighted_code(const ScenarioHeader& header) {
   ScenarioModel model;

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <set>
 
+#include "analysis/scenario_elements.h"
 #include "text/windows1252.h"
 #include "views/line_image_view.h"
 #include "views/profile_view.h"
@@ -14,7 +15,6 @@
 #include "views/route_legend.h"
 #include "views/route_map_svg.h"
 #include "views/route_markers.h"
-#include "views/scenario_elements.h"
 #include "views/svg_writer.h"
 #include "views/track_view.h"
 

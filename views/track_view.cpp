@@ -7,17 +7,14 @@
 #include <ostream>
 #include <string_view>
 
+#include "analysis/scenario_elements.h"
 #include "text/terminal_text.h"
 #include "views/editor_fields.h"
 #include "views/editor_hover.h"
-#include "views/scenario_elements.h"
 #include "views/view_json.h"
 
 namespace sb {
 namespace {
-
-/// Cells from a slowdown warning to its start.
-constexpr auto kWarningStep = static_cast<std::size_t>(kWarningCells);
 
 struct ProfileField {
   const char* key;    ///< JSON key
@@ -184,50 +181,6 @@ nlohmann::ordered_json elements_json(const std::vector<TrackCell>& track, const 
 }
 
 }  // namespace
-
-TrackWindow track_window(std::optional<std::int64_t> from_m, std::optional<std::int64_t> to_m) {
-  TrackWindow w;
-  if (from_m) w.first_cell = static_cast<std::size_t>(std::max<std::int64_t>(*from_m, 0) / kCellLength);
-  if (to_m) w.last_cell = *to_m < 0 ? 0 : static_cast<std::size_t>(*to_m / kCellLength);
-  return w;
-}
-
-std::string cell_type_name(std::uint8_t type) {
-  const char* word = cell_type_word(type);
-  return word != nullptr ? word : std::to_string(type);
-}
-
-std::vector<CellRun> runs_of(const std::vector<TrackCell>& track, std::uint8_t TrackCell::*field) {
-  std::vector<CellRun> runs;
-  for (std::size_t i = 0; i < track.size(); ++i) {
-    const int raw = track[i].*field;
-    if (!runs.empty() && runs.back().raw == raw) {
-      runs.back().last = i;
-    } else {
-      runs.push_back({i, i, raw});
-    }
-  }
-  return runs;
-}
-
-std::optional<int> gradient_per_mille(int raw) {
-  if (raw == 0) return std::nullopt;
-  return gradient_of(raw);
-}
-
-std::vector<Slowdown> find_slowdowns(const std::vector<TrackCell>& track) {
-  std::vector<Slowdown> found;
-  for (std::size_t i = 0; i < track.size(); ++i) {
-    if (track[i].type != kSlowdownStart) continue;
-    Slowdown s{i, std::nullopt, std::nullopt, track[i].word1};
-    for (std::size_t k = i + 1; k < track.size() && !s.end; ++k) {
-      if (track[k].type == kSlowdownEnd) s.end = k;
-    }
-    if (i >= kWarningStep && track[i - kWarningStep].type == kSlowdownWarning) s.warning = i - kWarningStep;
-    found.push_back(s);
-  }
-  return found;
-}
 
 std::int16_t track_format_stamp(const std::vector<TrackCell>& track) { return track.at(1).word1; }
 std::int16_t track_competition_code(const std::vector<TrackCell>& track) { return track.at(1).word2; }

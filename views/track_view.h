@@ -4,58 +4,21 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/track_slowdowns.h"
 #include "model/model.h"
 #include "model/record_fields.h"
+#include "views/track_cells.h"
 
 namespace sb {
-
-/// "signal", "slowdown end", …; a type without a name is shown by its number.
-std::string cell_type_name(std::uint8_t type);
-
-
-/// A stretch of cells that hold one value of a per-cell profile.
-struct CellRun {
-  std::size_t first = 0;
-  std::size_t last = 0;
-  int raw = 0;  ///< the stored byte
-};
-std::vector<CellRun> runs_of(const std::vector<TrackCell>& track, std::uint8_t TrackCell::*field);
-
-/// Gradient in per mille of a stored gradient byte; nothing for 0, a cell
-/// that was never filled.
-std::optional<int> gradient_per_mille(int raw);
-/// Speed limit in km/h of a stored speed-limit byte.
-inline int speed_kmh(int raw) { return speed_of(raw); }
-
-/// One slowdown: its start cell, the first end cell after it, and its warning
-/// cell 24 cells (1200 m) before the start when there is one.
-struct Slowdown {
-  std::size_t start = 0;
-  std::optional<std::size_t> end;
-  std::optional<std::size_t> warning;
-  int speed = 0;  ///< km/h, payload word 1 of the start
-};
-std::vector<Slowdown> find_slowdowns(const std::vector<TrackCell>& track);
 
 /// Cell 1 carries the format stamp and the plain competition code.
 std::int16_t track_format_stamp(const std::vector<TrackCell>& track);
 std::int16_t track_competition_code(const std::vector<TrackCell>& track);
-
-/// The cells of a track that a listing shows: all, or a stretch of them.
-struct TrackWindow {
-  std::size_t first_cell = 0;
-  std::size_t last_cell = SIZE_MAX;
-  bool holds(std::size_t cell) const { return cell >= first_cell && cell <= last_cell; }
-};
-
-/// The cells from metre `from` to metre `to` (either end may be left open).
-TrackWindow track_window(std::optional<std::int64_t> from_m, std::optional<std::int64_t> to_m);
 
 /// The listing of a track: its objects, cell by cell and as their
 /// description lines give them, its slowdowns and per-cell profiles, limited

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/model.h"
-#include "views/track_view.h"
+#include "views/track_cells.h"
 
 namespace sb {
 

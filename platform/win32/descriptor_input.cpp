@@ -1,21 +1,16 @@
 #include "platform/descriptor_input.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <io.h>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <windows.h>
 
 namespace sb {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-/// Bytes waiting in a pipe; -1 once its writer has gone, -2 when the pipe
-/// cannot be looked into (a POSIX pipe that Wine hands over).
-long long pipe_bytes(HANDLE h) {
-  DWORD available = 0;
-  if (PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr)) return available;
-  return GetLastError() == ERROR_BROKEN_PIPE ? -1 : -2;
-}
 
 InputChunk read_some(HANDLE h, DWORD most) {
   std::string bytes(std::max<DWORD>(most, 1), '\0');
@@ -27,35 +22,67 @@ InputChunk read_some(HANDLE h, DWORD most) {
   return {InputChunk::Kind::kBytes, std::move(bytes)};
 }
 
+constexpr DWORD kInputChunk = 65536;
+
 }  // namespace
 
-InputChunk read_available(int fd, std::optional<std::chrono::milliseconds> timeout) {
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+// A pipe cannot be waited on with a limit (and one that Wine hands over from
+// a POSIX parent cannot even be looked into): a thread reads it, blocking, and
+// queues what came. The thread holds its own share of the queue, so the input
+// may be dropped while a read is still pending; it ends with the pipe.
+struct DescriptorInput::Reader {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::deque<InputChunk> chunks;
+  bool ended = false;
+};
+
+DescriptorInput::DescriptorInput(int fd) : fd_(fd) {}
+DescriptorInput::~DescriptorInput() = default;
+
+InputChunk DescriptorInput::read_available(std::optional<std::chrono::milliseconds> timeout) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
   if (handle == INVALID_HANDLE_VALUE) return {InputChunk::Kind::kEnd, {}};
-  constexpr DWORD kChunk = 65536;
   const DWORD type = GetFileType(handle);
   if (type == FILE_TYPE_CHAR) {
     const DWORD wait = timeout ? static_cast<DWORD>(std::clamp<long long>(timeout->count(), 0, 3600000)) : INFINITE;
     if (WaitForSingleObject(handle, wait) == WAIT_TIMEOUT) return {InputChunk::Kind::kTimeout, {}};
-    return read_some(handle, kChunk);
+    return read_some(handle, kInputChunk);
   }
-  if (type != FILE_TYPE_PIPE) return read_some(handle, kChunk);  // a file: never waits
-  // A pipe cannot be waited on: it is looked at, a little less often the
-  // longer it stays quiet, until the time is up.
-  const auto deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
-  DWORD pause = 1;
-  for (;;) {
-    const long long waiting = pipe_bytes(handle);
-    if (waiting == -1) return {InputChunk::Kind::kEnd, {}};
-    // Read as it comes: the time limit then holds only between messages.
-    if (waiting == -2) return read_some(handle, kChunk);
-    if (waiting > 0) return read_some(handle, static_cast<DWORD>(std::min<long long>(waiting, kChunk)));
-    const auto now = Clock::now();
-    if (now >= deadline) return {InputChunk::Kind::kTimeout, {}};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-    Sleep(static_cast<DWORD>(std::clamp<long long>(left, 1, pause)));
-    pause = std::min<DWORD>(pause * 2, 16);
+  if (type != FILE_TYPE_PIPE) return read_some(handle, kInputChunk);  // a file: never waits
+
+  if (!reader_) {
+    reader_ = std::make_shared<Reader>();
+    std::thread([handle, reader = reader_] {
+      for (;;) {
+        InputChunk chunk = read_some(handle, kInputChunk);
+        const bool end = chunk.kind == InputChunk::Kind::kEnd;
+        {
+          std::lock_guard lock(reader->mutex);
+          if (end) {
+            reader->ended = true;
+          } else {
+            reader->chunks.push_back(std::move(chunk));
+          }
+        }
+        reader->arrived.notify_all();
+        if (end) return;
+      }
+    }).detach();
   }
+  std::unique_lock lock(reader_->mutex);
+  const auto ready = [&] { return !reader_->chunks.empty() || reader_->ended; };
+  if (timeout) {
+    if (!reader_->arrived.wait_for(lock, std::max(*timeout, std::chrono::milliseconds(0)), ready)) {
+      return {InputChunk::Kind::kTimeout, {}};
+    }
+  } else {
+    reader_->arrived.wait(lock, ready);
+  }
+  if (reader_->chunks.empty()) return {InputChunk::Kind::kEnd, {}};
+  InputChunk chunk = std::move(reader_->chunks.front());
+  reader_->chunks.pop_front();
+  return chunk;
 }
 
 }  // namespace sb

@@ -4,6 +4,11 @@
 // gives up with a clear message when one does not come.
 //
 //   node preview_test.mjs --exe SCENARIO_BUILDER --large-tool LARGE_SCENARIO_FILES --out BUILD_DIR
+//                         [--parts embedded,broken,profile,largest]
+//
+// --parts picks the scenarios to try (all by default; --large-tool is needed
+// only for "largest"): the Windows build runs its program under Wine through
+// a script given as --exe, without the largest scenario's speed figures.
 //
 // Leaves BUILD_DIR/preview.png for a person to look at and prints the
 // save-to-page latencies and the frame rate while panning.
@@ -24,10 +29,17 @@ const FAULT_WAIT_MS = 2000; // the page must show a saved fault within this time
 
 // ---- arguments, failure, clean-up -----------------------------------------
 
-function argument(name) {
+function optionalArgument(name) {
   const i = process.argv.indexOf('--' + name);
-  if (i < 0 || i + 1 >= process.argv.length) fail(`missing --${name}`);
+  if (i < 0) return null;
+  if (i + 1 >= process.argv.length) fail(`--${name} needs a value`);
   return process.argv[i + 1];
+}
+
+function argument(name) {
+  const value = optionalArgument(name);
+  if (value === null) fail(`missing --${name}`);
+  return value;
 }
 
 const cleanups = [];
@@ -65,7 +77,11 @@ try {
 }
 
 const exe = argument('exe');
-const largeTool = argument('large-tool');
+const parts = (optionalArgument('parts') || 'embedded,broken,profile,largest').split(',');
+for (const part of parts) {
+  if (!['embedded', 'broken', 'profile', 'largest'].includes(part)) fail(`no part "${part}" (--parts)`);
+}
+const largeTool = parts.includes('largest') ? argument('large-tool') : null;
 const outDir = argument('out');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 if (!fs.existsSync(chromium)) fail(`no Chromium at ${chromium}: run scripts/setup test`);
@@ -577,10 +593,16 @@ async function largestScenario(browser, figures) {
 try {
   const browser = await launch();
   const figures = {};
-  await embeddedScenario(browser, figures);
-  await brokenScenario(browser);
-  await authorsProfile(browser);
-  await largestScenario(browser, figures);
+  if (parts.includes('embedded')) await embeddedScenario(browser, figures);
+  if (parts.includes('broken')) await brokenScenario(browser);
+  if (parts.includes('profile')) await authorsProfile(browser);
+  if (parts.includes('largest')) await largestScenario(browser, figures);
+  if (!parts.includes('embedded') || !parts.includes('largest')) {
+    console.log(`preview browser test: ${parts.join(', ')} passed`);
+    clearTimeout(watchdog);
+    await cleanUp();
+    process.exit(0);
+  }
   const report = [
     `save to updated page, embedded scenario: ${figures.embedded.toFixed(0)} ms (median of 7; goal 150 ms)`,
     `save to updated page, largest scenario (1000000 m): ${figures.largest.toFixed(0)} ms (median of 5; goal 600 ms; ` +

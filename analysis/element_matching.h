@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "views/scenario_difference.h"
-#include "views/scenario_elements.h"
+#include "analysis/scenario_difference.h"
+#include "analysis/scenario_elements.h"
 
 namespace sb {
 

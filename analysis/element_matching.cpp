@@ -1,4 +1,4 @@
-#include "views/element_matching.h"
+#include "analysis/element_matching.h"
 
 #include <map>
 #include <set>

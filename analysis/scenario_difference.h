@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "views/scenario_elements.h"
+#include "analysis/scenario_elements.h"
 
 namespace sb {
 

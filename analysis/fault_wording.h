@@ -4,8 +4,8 @@
 // suggestions that come with a fault (the nearest values a rule accepts, the
 // nearest free cells, the keyword a word was meant to be).
 
+#include "analysis/diagnostic_record.h"
 #include "model/model.h"
-#include "views/diagnostic.h"
 
 namespace sb {
 

@@ -1,4 +1,4 @@
-#include "driver/check_scenario.h"
+#include "analysis/check_scenario.h"
 
 #include <algorithm>
 #include <set>

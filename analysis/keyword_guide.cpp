@@ -1,4 +1,4 @@
-#include "views/keyword_guide.h"
+#include "analysis/keyword_guide.h"
 
 #include "text/windows1252.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/diagnostic_record.h"
 #include "compiler/provenance.h"
 #include "model/model.h"
-#include "views/check_report.h"
 
 namespace sb {
 

@@ -3,13 +3,13 @@
 
 #include <string>
 
+#include "analysis/diagnostic_record.h"
+#include "analysis/fault_wording.h"
 #include "compiler/cell_occupant.h"
 #include "compiler/fault_analysis.h"
 #include "model/code_explanation.h"
 #include "model/error_catalogue.h"
 #include "text/windows1252.h"
-#include "views/diagnostic.h"
-#include "views/fault_wording.h"
 
 namespace sb {
 namespace {

@@ -1,4 +1,4 @@
-#include "views/scenario_elements.h"
+#include "analysis/scenario_elements.h"
 
 #include <iomanip>
 #include <map>
@@ -6,14 +6,14 @@
 #include <sstream>
 #include <string_view>
 
+#include "analysis/profile_contents.h"
+#include "analysis/track_slowdowns.h"
 #include "decompiler/board_reading.h"
 #include "decompiler/post_pass_points.h"
 #include "decompiler/route_plan_reading.h"
 #include "decompiler/signal_reading.h"
 #include "decompiler/station_reading.h"
 #include "text/windows1252.h"
-#include "views/profile_view.h"
-#include "views/track_view.h"
 
 namespace sb {
 namespace {

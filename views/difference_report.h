@@ -1,26 +1,15 @@
 #pragma once
-// Two decoded scenarios compared in their authors' terms: settings, curves,
-// gradients, speed limits, adhesion and mountain kinds by range of positions,
-// stations (moved, renamed, retimed, added, removed), signals, slowdowns,
-// boards and abbattimento points. Whatever else differs is named by its cell,
-// header entry or grid point, so that two scenarios are the same only when
-// their files are.
+// The differences between two scenarios as `diff` prints them: one line each,
+// or one JSON object with both sides named.
 
-#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "format/scenario_files.h"
-#include "views/scenario_difference.h"
-#include "views/scenario_elements.h"
+#include "analysis/scenario_diff.h"
 
 namespace sb {
-
-/// The differences, settings first, then in order along the line; empty when
-/// the three files of both scenarios are the same.
-std::vector<ScenarioDifference> compare_scenarios(const ScenarioFiles& a, const ScenarioFiles& b);
 
 /// One line: "26200 m: station VAIANO retimed: time 19:36:00 -> 19:38:00".
 std::string difference_text(const ScenarioDifference& difference);

@@ -1,11 +1,11 @@
-#include "views/diagnostic_suggestions.h"
+#include "analysis/diagnostic_suggestions.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "analysis/keyword_guide.h"
 #include "model/track.h"
 #include "text/windows1252.h"
-#include "views/keyword_guide.h"
 
 namespace sb {
 namespace {

@@ -1,14 +1,14 @@
-#include "views/fault_wording.h"
+#include "analysis/fault_wording.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <string>
 
+#include "analysis/diagnostic_suggestions.h"
+#include "analysis/keyword_guide.h"
 #include "model/error_catalogue.h"
 #include "model/track.h"
 #include "text/windows1252.h"
-#include "views/diagnostic_suggestions.h"
-#include "views/keyword_guide.h"
 
 namespace sb {
 namespace {

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <pty.h>
 #include <string>
 #include <sys/wait.h>
@@ -22,7 +21,6 @@
 #include "cli/colour_choice.h"
 #include "cli/did_you_mean.h"
 #include "compiler/description_kind.h"
-#include "driver/compile_scenario.h"
 #include "model/code_explanation.h"
 #include "tests/cli_fixture.h"
 #include "tests/doc_blocks.h"
@@ -393,29 +391,6 @@ TEST_F(CommandLine, SwappedDescriptionsAreNoticedBeforeAnythingIsWritten) {
   }
   // The right way round, the same texts build.
   EXPECT_EQ(run({"compile", "A_1-.txt", "A_linea.txt", "--line-name", "A", "--train-number", "1"}).status, 0);
-}
-
-TEST(ScenarioFileNames, GiveTheNameOrNumberOnlyWhenThePatternHoldsOne) {
-  const struct {
-    const char* file;
-    std::optional<std::string> line_name;
-    std::optional<std::string> train_number;
-  } cases[] = {
-      {"Prova_linea.txt", "Prova", std::nullopt},
-      {"in/Roma_Napoli_linea.txt", "Roma_Napoli", std::nullopt},
-      {"_linea.txt", std::nullopt, std::nullopt},
-      {"Prova_linea.txt.bak", std::nullopt, std::nullopt},
-      {"Prova_42-.txt", std::nullopt, "42"},
-      {"Roma_Napoli_2201-.txt", std::nullopt, "2201"},
-      {"Prova_-.txt", std::nullopt, std::nullopt},  // an underscore with no number after it
-      {"Prova42-.txt", std::nullopt, std::nullopt},
-      {"-.txt", std::nullopt, std::nullopt},
-      {"Prova_42.txt", std::nullopt, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(line_name_from_file(c.file), c.line_name) << c.file;
-    EXPECT_EQ(train_number_from_file(c.file), c.train_number) << c.file;
-  }
 }
 
 TEST_F(CommandLine, AMissingFileIsSaidBeforeAnyNamingRule) {

@@ -180,6 +180,27 @@ TEST_F(FolderCli, CheckListsEveryScenarioAndEndsWithTheWorstStatus) {
   EXPECT_EQ(run({"check", "set", "--strict"}).status, 3);
 }
 
+TEST_F(FolderCli, StrictMakesAFolderWithOnlyWarningsFail) {
+  put("warned/B_linea.txt", kLine);
+  put("warned/B_5-.txt", kWarnedTrain);
+  put("clean/A_linea.txt", kLine);
+  put("clean/A_1-.txt", kTrain);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* total;
+  } cases[] = {
+      {{"check", "warned"}, 0, "1 scenario: 0 errors, 1 warning\n"},
+      {{"check", "warned", "--strict"}, 3, "1 scenario: 0 errors, 1 warning\n"},
+      {{"check", "clean", "--strict"}, 0, "1 scenario: 0 errors, 0 warnings\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = run(c.args);
+    EXPECT_EQ(o.status, c.status) << ::testing::PrintToString(c.args) << o.err;
+    EXPECT_TRUE(o.out.ends_with(c.total)) << o.out;
+  }
+}
+
 TEST_F(FolderCli, JsonIsTheSameOnOneThreadAndOnTwo) {
   const Outcome one = run({"check", "set", "--json", "--jobs", "1"});
   const Outcome two = run({"check", "set", "--json", "--jobs", "2"});

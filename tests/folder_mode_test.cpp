@@ -78,6 +78,25 @@ INSTANTIATE_TEST_SUITE_P(
                       BadEntry{"TrainLine", "B!_1-.txt", "line name 'B!' must be"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+TEST_F(FolderMode, HiddenDescriptionsAreLeftOutWithoutAWord) {
+  put("set/A_linea.txt", line_of_length(10000));
+  put("set/A_1-.txt", kTrain);
+  // An editor's copies beside them: neither built nor reported as skipped.
+  put("set/.A_1-.txt", kTrain);
+  put("set/.A_linea.txt", line_of_length(12000));
+  put("set/.B_2-.txt", kTrain);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"check", "set"}, {"compile", "set", "--out", "out"}}) {
+    const Outcome o = run(args);
+    EXPECT_EQ(o.status, 0) << args[0] << ": " << o.err;
+    EXPECT_TRUE(o.out.ends_with("1 scenario: 0 errors, 0 warnings\n")) << o.out;
+    EXPECT_EQ(o.err.find(".A_"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find(".B_"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("skipped"), std::string::npos) << o.err;
+  }
+  EXPECT_EQ(names_in("out"), (std::set<std::string>{"A_linea.dat", "A_1.sim", "A_1.dat"}));
+}
+
 /// Which of two builds each file of `out` equals: 'a', 'b', or '?' for neither.
 char build_of(const std::string& bytes, const std::string& a, const std::string& b) {
   return bytes == a ? 'a' : bytes == b ? 'b' : '?';

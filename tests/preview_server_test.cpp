@@ -428,7 +428,10 @@ TEST_F(PreviewServerTest, BoundsTheNumberOfConnections) {
     ASSERT_TRUE(held.back()->read_until_text("event: build"));
   }
   TestConnection extra(port());
+  // It may be closed before the request is taken; either way no answer comes.
+  (void)extra.send(request_text("/scenario.json"));
   EXPECT_TRUE(extra.closed_within(5s));
+  EXPECT_EQ(extra.received(), "") << "one connection too many is let go unanswered";
   held.clear();  // once they leave, new clients are served again
   bool served = false;
   for (int attempt = 0; attempt < 100 && !served; ++attempt) {

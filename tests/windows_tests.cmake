@@ -81,6 +81,7 @@ add_executable(scenario_tests EXCLUDE_FROM_ALL
   folder_report_totals_test.cpp
   lsp_header_limit_test.cpp
   lsp_preview_test.cpp
+  ${PROJECT_SOURCE_DIR}/fuzz/fuzz_harness.cpp
   ${PROJECT_SOURCE_DIR}/bench/large_scenario.cpp)
 target_link_libraries(scenario_tests PRIVATE scenario_core nlohmann_json::nlohmann_json gtest gtest_main
   Boost::headers Threads::Threads ws2_32 mswsock)

@@ -70,7 +70,7 @@ IndicationBoards read_indication_boards(const ScenarioHeader& header, const std:
   if (!header[0].text.empty()) lowest = 0;  // the 81st board
   IndicationBoards boards;
   for (std::int64_t e = kFirstBoardEntry; e >= lowest; --e) {
-    IndicationBoardLine line{0, header[static_cast<std::size_t>(e)].text};
+    IndicationBoardLine line{0, header[static_cast<std::size_t>(e)].text, {}};
     const auto found = cell_of_entry.find(e);
     if (found != cell_of_entry.end()) {
       line.position = board_position(found->second, upper, "the indication board");

@@ -85,8 +85,10 @@ std::string summary(const CompileResult& r, const std::filesystem::path& out_dir
 /// whole of what it knows (check counts every fault).
 std::string withheld_line(const CompileResult& r, const CompileRequest& request, const Folder& out) {
   const ScenarioIdentity& id = r.model.identity;
+  // The line image is shared by every train of the line: only the train's own
+  // files tell of an earlier build of this scenario.
   bool kept = false;
-  for (const std::string& name : {id.line_image_file(), id.profile_file(), id.track_file()}) {
+  for (const std::string& name : {id.profile_file(), id.track_file()}) {
     kept = kept || out.exists(name);
   }
   const std::string folder = "'" + request.out_dir.string() + "'";

@@ -215,6 +215,27 @@ TEST(Suggestions, AKeywordIsOfferedWithinTwoEditsOfItsOwnFileOnly) {
   for (const auto& c : cases) EXPECT_EQ(nearest_keyword(c.word, c.file), c.meant) << c.word;
 }
 
+// The search runs to both ends of the track: cell 0 and the last cell count.
+TEST(Suggestions, TheNearestFreeCellsMayBeTheFirstAndTheLast) {
+  ScenarioModel m;
+  m.track.assign(6, TrackCell{});
+  m.track_upper = 5;
+  for (const std::size_t c : {1u, 2u, 4u}) m.track[c].type = kSignal;
+  m.track[3].type = kMountainMarker;  // a marker leaves its cell free
+  struct {
+    std::int64_t cell;
+    std::optional<std::int64_t> before, after;
+  } const cases[] = {{1, 0, 3}, {2, 0, 3}, {4, 3, 5}, {5, 3, std::nullopt}, {0, std::nullopt, 3}};
+  for (const auto& c : cases) {
+    const NearestFreeCells found = nearest_free_cells(m, c.cell);
+    EXPECT_EQ(found.before, c.before) << c.cell;
+    EXPECT_EQ(found.after, c.after) << c.cell;
+  }
+  for (TrackCell& cell : m.track) cell.type = kSignal;
+  const NearestFreeCells none = nearest_free_cells(m, 2);
+  EXPECT_FALSE(none.before || none.after);
+}
+
 TEST(Suggestions, TheTwoNearestMultiplesLieOnEitherSide) {
   struct {
     std::int64_t value;

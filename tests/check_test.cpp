@@ -380,6 +380,22 @@ TEST(Check, AKeywordQuotedInANoteIsConvertedFromWindows1252) {
   EXPECT_TRUE(nlohmann::json::accept(json));
 }
 
+// What a message quotes of a field is Windows-1252 text too: shown in UTF-8.
+TEST(Check, AFieldQuotedInAMessageIsConvertedFromWindows1252) {
+  for (const std::string field : {"velocita, 900, 1\xE0", "segnale, 10\xE0" "50, 1, 5, 1,  0, 0,    0,  0,0,0, 0",
+                                  "aderenza, 0, 9\xE0", "rallentamento, 5000, 3\xE0, 500, 0, 0, 0"}) {
+    SCOPED_TRACE(field);
+    const CheckResult r = check(kGeneral + "[fine]\r\n", kTrainHead + field + "\r\n[fine]\r\n");
+    const std::vector<Diagnostic> errors = errors_of(r);
+    ASSERT_FALSE(errors.empty()) << check_report_text(r.report);
+    std::string said = errors[0].message + "\n" + errors[0].help;
+    for (const auto& note : errors[0].notes) said += "\n" + note.message;
+    EXPECT_NE(said.find("\xC3\xA0"), std::string::npos) << said;
+    EXPECT_EQ(said.find("\xE0"), std::string::npos) << said;
+    EXPECT_TRUE(nlohmann::json::accept(check_report_json(r.report)));
+  }
+}
+
 TEST(Check, ACleanScenarioHasNoDiagnosticAndKeepsItsModel) {
   const CheckResult r = check(test::embedded_line_text(), test::embedded_train_text());
   EXPECT_EQ(r.report.errors, 0);
@@ -411,6 +427,7 @@ TEST(LeaveOut, BlanksTheLinesAndKeepsEveryLineEnd) {
   };
   const Case cases[] = {
       {"a\r\nbb\r\nc\r\n", 2, 2, "a\r\n  \r\nc\r\n", true},
+      {"a\r\n\tb,\t1\r\nc\r\n", 2, 2, "a\r\n     \r\nc\r\n", true},  // tabs too
       {"a\nbb\nc", 2, 3, "a\n  \n ", true},
       {"a\rbb\rc", 1, 1, " \rbb\rc", true},
       {"a\r\n  \r\nc", 2, 2, "a\r\n  \r\nc", false},

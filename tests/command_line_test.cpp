@@ -473,6 +473,28 @@ TEST_F(CommandLine, AFaultyCompileIntoAnEmptyFolderSaysItHoldsNoEarlierBuild) {
   EXPECT_EQ(listing("out").size(), 3u);
 }
 
+// Only the train's own files tell of an earlier build: the line image is
+// shared by every train of the line.
+TEST_F(CommandLine, AFaultyCompileBesideAnotherTrainsFilesSaysItHoldsNoEarlierBuild) {
+  put("Prova_linea.txt", kLine);
+  put("Prova_41-.txt", kTrain);
+  put("Prova_42-.txt", kFaultyTrain);
+  ASSERT_EQ(run({"compile", "Prova_linea.txt", "Prova_41-.txt", "--out", "out"}).status, 0);
+  const std::vector<std::string> compile = {"compile", "Prova_linea.txt", "Prova_42-.txt", "--out", "out"};
+  const std::string none = "nothing written: the build has an error (code 16); 'out' holds no earlier build of Prova 42 "
+                           "(--write-faulty writes it anyway)";
+  const std::string kept = "nothing written: the build has an error (code 16); the files in 'out' are those of the "
+                           "last clean build (--write-faulty writes it anyway)";
+  EXPECT_EQ(lines_of(run(compile).err).back(), none);
+  // Any file of the train's own, even one alone, is of an earlier build.
+  for (const char* own : {"Prova_42.sim", "Prova_42.dat"}) {
+    SCOPED_TRACE(own);
+    put(std::string("out/") + own, "earlier");
+    EXPECT_EQ(lines_of(run(compile).err).back(), kept);
+    fs::remove(dir() / "out" / own);
+  }
+}
+
 TEST_F(CommandLine, AFolderCompileWritesTheCleanScenariosAndKeepsTheFaultyOnesFiles) {
   put("in/Prova_linea.txt", kLine);
   put("in/Prova_41-.txt", kTrain);

@@ -60,6 +60,14 @@ const CanonicalCase kCases[] = {
      false, "montagna,   3100,  4000,  1", "", "tipo written 1: a span within 150 m of the one before takes kind 3 whatever its tipo"},
     {"span_apart_has_no_comment", "", "montagna, 2000, 3000, 1\r\nmontagna, 3500, 4000, 2\r\n", "", false,
      "montagna,   3500,  4000,  2", "", ""},
+    // A stored time of 101 is written as 101, not as 357, which stores the same byte.
+    {"signal_time_101_is_written_as_101", "", "", "segnale, 6000, 2, 4, 1, 3, 0, 1, 1, 0, 0, 101\r\n", true,
+     "segnale,    6000", "1,0,0, 101,", "tempo written 101: 1 to 101 are all kept as 101"},
+    {"signal_time_above_101_is_written_as_it_is", "", "", "segnale, 6000, 2, 4, 1, 3, 0, 1, 1, 0, 0, 102\r\n", true,
+     "segnale,    6000", "1,0,0, 102", ""},
+    // Kind 10 lays no markers: it is written as 10, not as 10 - 256.
+    {"span_of_kind_10_keeps_its_kind", "", "montagna, 2000, 3000, 10\r\n", "", false, "montagna,   2000,  3000,  10",
+     "", ""},
     {"progressive_keyword_is_chosen", "progressiva chilometrica uno, 5000, 100, 0\r\n", "", "", false,
      "progressiva chilometrica", "5000", "keyword chosen: the compiler orders the three whatever keyword held each"},
 };

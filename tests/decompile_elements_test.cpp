@@ -58,6 +58,8 @@ const ElementCase kCases[] = {
      2},
     {"curve_starting_inside_the_previous_one", "curvad2, 1000, 300\r\ncurvas5, 1100, 400\r\n", "", "curva", 2},
     {"curve_reaching_the_end_of_the_route", "curvas6, 16900, 100\r\n", "", "curva", 1},
+    // The second run begins at 16931, after the last start a line may have (16900): its line starts there.
+    {"curve_run_beginning_after_the_last_start", "curvad2, 16850, 80\r\ncurvas5, 16900, 100\r\n", "", "curva", 2},
     // Mountain spans.
     {"span_closer_than_150_m_becomes_kind_3", "montagna, 1000, 2000, 12\r\nmontagna, 2100, 3000, 11\r\n", "",
      "montagna", 2},
@@ -83,11 +85,16 @@ const ElementCase kCases[] = {
      kStation, "cartello_indicatore", 2},
     {"signal_under_a_station", "", "segnale, 3100, 2, 4, 1, 3, 0, 1, 1, 0, 0, 215\r\n" + kStation, "segnale", 1},
     {"slowdown_start_under_a_station", "",
-     "rallentamento, 1000, 40, 600, 3, 0, 2\r\nstazione, 850, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, P\r\n",
+     "rallentamento, 1000, 40, 600, 3, 0, 2\r\nstazione, 850, 12, 500, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, P\r\n",
      "rallentamento", 1},
     {"slowdown_warning_under_a_station", "",
      "rallentamento, 4250, 40, 600, 3, 0, 2\r\nstazione, 3000, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, P\r\n",
      "rallentamento", 1},
+    // Cell 339, the last a signal may take, under the cell of a station ending at 17000 m.
+    {"signal_under_a_station_in_the_last_signal_cell", "",
+     "segnale, 16900, 2, 4, 1, 3, 0, 1, 1, 0, 0, 215\r\n"
+     "stazione, 16200, 12, 1600, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, P\r\n",
+     "segnale", 1},
     {"signal_marks_replaced_by_a_later_station", "", "segnale, 3300, 1, 4, 1, 0, 0, 1, 1, 0, 0, 0\r\n" + kStation,
      "segnale", 1},
     // Slowdowns.
@@ -138,6 +145,24 @@ TEST(DecompileIdentity, NamesThatLookLikeSyntaxStayOutOfThePreamblesReach) {
   ASSERT_TRUE(files.has_value());
   const Decompilation d = test::decompile(*files, id);
   EXPECT_EQ(test::round_trip_fault(*files, d, id), "");
+  // The names are shown in the comments of the preambles, where a quote
+  // would open a field that runs on into the lines after it.
+  for (const std::string* text : {&d.scenario->line_description, &d.scenario->train_description}) {
+    EXPECT_EQ(text->find('"'), std::string::npos) << *text;
+    EXPECT_EQ(text->find("[GENERALE]"), std::string::npos) << *text;
+  }
+}
+
+// One quote alone in a name is shown as "_" too.
+TEST(DecompileIdentity, AQuoteInANameIsShownAsAnUnderscore) {
+  const ScenarioIdentity id{"Linea", "7\""};
+  const auto files = test::compile_files("[generale]\r\nlunghezza percorso, 1000\r\n[fine]\r\n",
+                                         "[generale]\r\nvelocita, 0, 80\r\n[fine]\r\n", id);
+  ASSERT_TRUE(files.has_value());
+  const Decompilation d = test::decompile(*files, id);
+  ASSERT_EQ(test::round_trip_fault(*files, d, id), "");
+  EXPECT_NE(d.scenario->train_description.find("Linea_7_.sim"), std::string::npos) << d.scenario->train_description;
+  EXPECT_EQ(d.scenario->train_description.find('"'), std::string::npos);
 }
 
 }  // namespace

@@ -43,6 +43,17 @@ std::string boards(int count) {
   return out;
 }
 
+/// A train whose `count` stations, 1000 m apart from 3000 m, follow a signal
+/// and come before a slowdown.
+std::string stations_after_a_signal(int count) {
+  std::string body = "segnale, 2250, 1, 4, 1, 0, 0, 1, 1, 0, 0, 0\r\n";
+  for (int i = 0; i < count; ++i) {
+    body += "stazione, " + std::to_string(3000 + 1000 * i) + ", 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, S" +
+            std::to_string(i + 1) + "\r\n";
+  }
+  return train_with(body + "rallentamento, 84000, 30, 500, 0, 0, 0\r\n");
+}
+
 struct FaultCase {
   const char* name;
   std::string line;
@@ -100,6 +111,10 @@ const FaultCase kCases[] = {
      train_with(kStation + "stazione, 6000, 12, 450, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, X\r\n"),
      kStationLengthNotMultiple},
     {"station_table_full", line_with(boards(78)), train_with(kStation + kSignal), kStationTableFull},
+    // The 79th station takes the table's last slot and ends the parse: the
+    // signal before the stations must stay before the last one.
+    {"station_in_the_last_slot_after_a_signal", "[generale]\r\nlunghezza percorso, 85000\r\n[fine]\r\n",
+     stations_after_a_signal(79), kStationTableFull},
     // With 80 or 81 boards the first station still takes entry 1, over the
     // text of the board there, whose cell keeps naming entry 1.
     {"first_station_over_the_80th_board", line_with(boards(80)),

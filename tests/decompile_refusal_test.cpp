@@ -78,6 +78,9 @@ const RefusalCase kCases[] = {
      "profile entry 0 (unused entry) differs: number 1 expected 5, the texts give 0"},
     {"repetition_the_compiler_refuses", [](Decoded& d, ScenarioIdentity&) { d.header[86].number1 = 1025; },
      "profile entry 86 holds a signal repetition (1025, 0, 0 codes) that ends the parse"},
+    // Cell 339 is past the last cell a point may take (U - 2 = 338).
+    {"abbattimento_point_past_the_last_cell", [](Decoded& d, ScenarioIdentity&) { d.track[339].type = kAbbattimento; },
+     "the abbattimento point in track cell 339 lies beyond the last position a point may have"},
     {"mark_without_signal", [](Decoded& d, ScenarioIdentity&) { d.track[200].approach_mark = 99; },
      "the approach mark 99 of track cell 200 is laid by no signal or station"},
     {"name_needing_quotes_holds_a_quote", [](Decoded& d, ScenarioIdentity&) { d.header[1].text = "A, \"B\""; },
@@ -157,6 +160,23 @@ TEST(DecompileVerify, NamesTheFirstRoutePlanPointWhoseValueDiffers) {
     EXPECT_NE(expected, given) << *difference;
     const auto index = static_cast<std::size_t>(point);
     EXPECT_EQ(expected, x ? d.grid.x[index].value : d.grid.y[index].value) << *difference;
+  }
+}
+
+// Both coordinates of every point are compared: a change to one alone is named.
+TEST(DecompileVerify, ComparesEachCoordinateOfEveryPoint) {
+  const Decoded d = small_scenario();
+  const Decompilation good = decompile(d.grid, d.header, d.track, kId);
+  ASSERT_TRUE(good.ok());
+  for (const bool x : {true, false}) {
+    Grid grid = d.grid;
+    auto& axis = x ? grid.x : grid.y;
+    const GridValue before = axis[3000];
+    axis.set(3000, {before.kind, std::bit_cast<double>(std::bit_cast<std::uint64_t>(before.value) ^ 1)});
+    const auto difference = verify(*good.scenario, grid, d.header, d.track, kId);
+    ASSERT_TRUE(difference.has_value()) << x;
+    EXPECT_EQ(difference->rfind(std::string("line image point 3000 (route plan, ") + (x ? "x" : "y") + ") differs", 0), 0u)
+        << *difference;
   }
 }
 

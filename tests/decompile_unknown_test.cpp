@@ -47,6 +47,13 @@ const UnknownCase kCases[] = {
      true},
     {"only_an_indication_board", "cartello_indicatore, 5010, (PONTE)\r\n", "", UnknownValue::kPositionInCell, true},
     {"nothing_placed", "", "", UnknownValue::kPositionInCell, false},
+    // The station's cell (21: its area ends at 1100 m) took the slowdown's first cell.
+    {"slowdown_start_under_a_station", "",
+     "rallentamento, 1000, 40, 600, 3, 0, 2\r\nstazione, 850, 12, 500, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, P\r\n",
+     UnknownValue::kUnderStation, true},
+    {"slowdown_clear_of_the_station", "",
+     "rallentamento, 5000, 40, 600, 3, 0, 2\r\nstazione, 850, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, P\r\n",
+     UnknownValue::kUnderStation, false},
 };
 
 class DecompileUnknown : public ::testing::TestWithParam<UnknownCase> {};

@@ -89,6 +89,25 @@ TEST(Diagnostic, ALongLineIsShownAroundTheField) {
   EXPECT_EQ(caret.substr(caret.find('^')), "^~~~");
 }
 
+// Up to 200 characters a line is quoted whole; from 201 on, a window of 200
+// around the field, with an ellipsis where it was cut.
+TEST(Diagnostic, ALineIsCutFromItsTwoHundredAndFirstCharacter) {
+  for (const std::size_t size : {199u, 200u, 201u, 250u, 399u, 400u}) {
+    SCOPED_TRACE(size);
+    std::string source(size, 'x');
+    source.replace(0, 4, "1234");
+    const std::string quoted = lines(format_diagnostic(at(source, 1, 5)))[1];
+    const std::string lead = " 7 | ";
+    ASSERT_EQ(quoted.rfind(lead, 0), 0u) << quoted;
+    const std::string shown = quoted.substr(lead.size());
+    if (size <= 200) {
+      EXPECT_EQ(shown, source);
+    } else {
+      EXPECT_EQ(shown, source.substr(0, 200) + "...");
+    }
+  }
+}
+
 TEST(Diagnostic, ControlCharactersAreNotPrinted) {
   const Diagnostic d =
       at("a\x01"
@@ -138,6 +157,32 @@ TEST(Diagnostic, AStampFaultNamesTheOccupantOfCellOneOnlyWhenThereIsOne) {
       EXPECT_EQ(taken, c.taken ? 1 : 0) << "cell type " << int{c.type} << ", fault " << number;
     }
   }
+}
+
+// A taken cell the model names outside its track is not looked up: the
+// diagnostic is made all the same, without a note for it.
+TEST(Diagnostic, ATakenCellOutsideTheTrackIsPassedOver) {
+  ScenarioModel m;
+  m.identity = {"Prova", "42"};
+  m.track.assign(341, TrackCell{});
+  m.track_upper = 340;
+  m.track[21].type = kSignal;
+  m.error_code = 16;
+  m.error_position = 1050;
+  m.fault_source.file = FaultSource::File::kTrain;
+  m.fault_source.line = 1;
+  const DescriptionTexts texts{"Prova_linea.txt", "Prova_42-.txt", "", "segnale, 1050, 1, 5\r\n"};
+  for (const std::int64_t cell : {-1, 341, 342, 100000}) {
+    m.fault_source.cell = cell;
+    Diagnostic d;
+    ASSERT_NO_THROW(d = diagnose(m, texts, nullptr)) << cell;
+    EXPECT_EQ(d.code, "16");
+    for (const DiagnosticNote& note : d.notes) EXPECT_EQ(note.message.find("is taken by"), std::string::npos) << cell;
+  }
+  m.fault_source.cell = 21;
+  const Diagnostic d = diagnose(m, texts, nullptr);
+  ASSERT_FALSE(d.notes.empty());
+  EXPECT_EQ(d.notes[0].message.rfind("cell 21 is taken by", 0), 0u) << d.notes[0].message;
 }
 
 TEST(Diagnostic, NoQuoteWithoutALineOrItsText) {

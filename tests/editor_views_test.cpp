@@ -319,6 +319,17 @@ TEST_F(EmbeddedHover, AGradientPositionShowsTheGradientItSets) {
   EXPECT_NE(h->markdown.find("gradient +5 per mille"), std::string::npos) << h->markdown;
 }
 
+// A span's end is the cell before the one its end position begins.
+TEST_F(EmbeddedHover, AMountainSpansEndsAreTheCellsItCovers) {
+  const int line = line_starting(line_, "montagna,   37250,  55750");
+  const std::optional<HoverText> start = hover(DescriptionFile::kLine, line, 14);
+  ASSERT_TRUE(start);
+  EXPECT_NE(start->markdown.find("km 37.250, cell 745"), std::string::npos) << start->markdown;  // 37250/50
+  const std::optional<HoverText> end = hover(DescriptionFile::kLine, line, 22);
+  ASSERT_TRUE(end);
+  EXPECT_NE(end->markdown.find("km 55.750, cell 1114"), std::string::npos) << end->markdown;  // 55750/50 - 1
+}
+
 TEST_F(EmbeddedHover, AStationLineGivesItsEntryAreaAndTime) {
   // Kind 8, length 600 at 0: area p - n to p + n; the clock 19 10 0.
   const int first = line_starting(train_, "stazione,       0");

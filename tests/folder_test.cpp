@@ -533,7 +533,7 @@ TEST(Temporaries, OnlyTheProgramsOwnPatternCounts) {
        {Case{".a.dat.scenario_builder-Ab12Cd", true}, Case{".x.scenario_builder-000000", true},
         Case{".a.dat.scenario_builder-Ab12C", false}, Case{".a.dat.scenario_builder-Ab12Cde", false},
         Case{".a.dat.scenario_builder-Ab-2Cd", false}, Case{"a.dat.scenario_builder-Ab12Cd", false},
-        Case{".scenario_builder-Ab12Cd", false}, Case{".a.dat.XXXXXX", false}, Case{".a.dat.other-Ab12Cd", false}}) {
+        Case{".scenario_builder-Ab12Cd", false}, Case{"..scenario_builder-Ab12Cd", false}, Case{".a.dat.XXXXXX", false}, Case{".a.dat.other-Ab12Cd", false}}) {
     EXPECT_EQ(is_temporary_name(c.name), c.temporary) << c.name;
   }
 }

@@ -4,10 +4,12 @@
 // it builds. The views first, then the server through its protocol.
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -304,6 +306,24 @@ TEST_F(LspFeaturesTest, SemanticTokensOfARangeHoldItsLinesOnlyCountedFromTheTop)
   int lines = 0;
   for (std::size_t i = 0; i < data.size(); i += 5) lines += data[i].get<int>();
   EXPECT_EQ(lines, line);
+  // Each start counts from the token before it on the line: summed, they land on the words.
+  std::istringstream rows(train);
+  std::string text;
+  for (int i = 0; i <= line; ++i) std::getline(rows, text);
+  int column = 0;
+  for (std::size_t i = 0; i < data.size(); i += 5) {
+    column = (i == 0 ? 0 : column) + data[i + 1].get<int>();
+    const int length = data[i + 2].get<int>();
+    SCOPED_TRACE("token " + std::to_string(i / 5) + " at " + std::to_string(column));
+    ASSERT_LE(column + length, static_cast<int>(text.size()));
+    const std::string word = text.substr(static_cast<std::size_t>(column), static_cast<std::size_t>(length));
+    if (i == 0) {
+      EXPECT_EQ(word, "segnale");
+    } else {
+      EXPECT_TRUE(std::all_of(word.begin(), word.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '-'; }))
+          << word;
+    }
+  }
 }
 
 TEST(EditorTokens, AHugeDescriptionGivesAtMostTheCap) {

@@ -2,6 +2,7 @@
 // length one below it: a block of exactly that many bytes is a message, and
 // one byte more is refused without losing the message after it.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,24 @@ TEST(LspHeaderLimit, AHeaderOfTheLongestLengthIsReadAndOneByteMoreIsRefused) {
       EXPECT_NE(got.front().fault.find("longer than"), std::string::npos) << got.front().fault;
     }
     EXPECT_EQ(got.back().body, "{\"next\":1}") << "the message after it is read either way";
+  }
+}
+
+// A header that arrives in pieces is judged on the whole of it: the longest
+// allowed header, sent up to just before its blank line, is still read.
+TEST(LspHeaderLimit, AHeaderOfTheLongestLengthSplitBeforeItsEndIsRead) {
+  const std::string framed = header_of_size(kLongestMessageHeader) + "{}";
+  for (const std::size_t cut : {kLongestMessageHeader - 1, kLongestMessageHeader, kLongestMessageHeader + 2}) {
+    SCOPED_TRACE(cut);
+    MessageReader reader;
+    reader.feed(framed.substr(0, cut));
+    const std::optional<FramedMessage> early = reader.next();
+    EXPECT_FALSE(early.has_value()) << early->fault;
+    reader.feed(framed.substr(cut));
+    const std::optional<FramedMessage> got = reader.next();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_TRUE(got->ok()) << got->fault;
+    EXPECT_EQ(got->body, "{}");
   }
 }
 

@@ -286,6 +286,22 @@ TEST(LspDocuments, APartnerIsFoundByItsNameOpenOrOnDisk) {
   EXPECT_EQ(role_of("notes.txt", "[generale]\nsegnale, 1000\n"), DescriptionFile::kTrain);
 }
 
+// A hidden file (an editor's backup, a half-written copy) is never taken as
+// a partner, even beside a hidden line of the same name.
+TEST(LspDocuments, AHiddenTrainIsNeverAPartner) {
+  test::TempDir dir;
+  const auto touch = [&](const std::string& name) { std::ofstream(dir.path() / name) << "[generale]\n"; };
+  touch(".Nascosta_linea.txt");
+  touch(".Nascosta_3-.txt");
+  const auto none = [](const std::filesystem::path&) { return false; };
+  const auto all = [](const std::filesystem::path&) { return true; };
+  EXPECT_TRUE(pair_of(dir.path() / ".Nascosta_linea.txt", DescriptionFile::kLine, none).train.empty());
+  EXPECT_TRUE(pair_of(dir.path() / ".Nascosta_linea.txt", DescriptionFile::kLine, all).train.empty());
+  touch(".Nascosta_4-.txt");
+  touch(".Nascosta_5-.txt");
+  EXPECT_TRUE(pair_of(dir.path() / ".Nascosta_linea.txt", DescriptionFile::kLine, none).train.empty());
+}
+
 // ---- the server ----
 
 /// A server on a clock the test moves, and every message it sent (from
@@ -536,6 +552,30 @@ TEST_F(LspServerTest, AChangeIsCheckedOnceTypingStopsAndTheFaultLandsOnItsLine) 
   EXPECT_EQ(d["relatedInformation"][0]["location"]["range"]["start"]["line"], 43);  // the signal that holds the cell
   EXPECT_EQ(sent().back()["params"]["version"], 3);
   EXPECT_FALSE(server().next_due().has_value());
+}
+
+// The editor shows what the fault is and how to fix it; how the check came
+// upon a later fault (the lines it left out) is for the terminal's --verbose.
+TEST_F(LspServerTest, EachFaultSaysHowToFixItAndNotHowTheCheckFoundIt) {
+  initialize();
+  const auto [faulty, line] = train_with(
+      "segnale,     200,   1, 5, 1,  0, 0,    0,  0,0,0, 0\r\n"
+      "segnale,     250,   1, 5, 1,  0, 0,    0,  0,0,0, 0");
+  open(train_uri(), windows1252_to_utf8(faulty));
+  run_due();
+  ASSERT_TRUE(published(train_uri()).has_value());
+  const std::vector<Json> errors = errors_in(*published(train_uri()));
+  ASSERT_GE(errors.size(), 2u) << published(train_uri())->dump(1);
+  EXPECT_EQ(errors[0]["range"]["start"]["line"], line - 1);
+  EXPECT_EQ(errors[1]["range"]["start"]["line"], line);
+  for (const Json& e : errors) {
+    const std::string message = e["message"].get<std::string>();
+    SCOPED_TRACE(message);
+    const std::size_t help = message.find("\nhelp: ");
+    ASSERT_NE(help, std::string::npos);
+    EXPECT_GT(message.size(), help + 8) << "a help line with nothing to say";
+    EXPECT_EQ(message.find("leaving out"), std::string::npos);
+  }
 }
 
 TEST_F(LspServerTest, AChangeToOneFileRepublishesBothOpenFilesOfThePair) {

@@ -143,6 +143,33 @@ TEST(PreviewExchange, AnswersEveryRequestInOrderWhereverTheBytesAreCut) {
   }
 }
 
+// The site itself leaves out the body of a HEAD answer, whoever sends it on.
+TEST(PreviewExchange, TheSitesAnswerToHeadIsTheHeadOfItsAnswerToGet) {
+  const PreviewSite site({"127.0.0.1", 8750}, "");
+  PreviewState state;
+  auto build = std::make_shared<PreviewBuild>();
+  build->number = 1;
+  build->hash = "abc";
+  build->json = "{\"j\":1}";
+  state.build = build;
+  for (const char* target : {"/scenario.json", "/"}) {
+    SCOPED_TRACE(target);
+    RequestHead request;
+    request.method = "GET";
+    request.target = target;
+    request.host = "127.0.0.1:8750";
+    const HttpAnswer get = site.answer(request, state);
+    request.method = "HEAD";
+    const HttpAnswer head = site.answer(request, state);
+    ASSERT_EQ(get.status, 200);
+    EXPECT_FALSE(get.own_body.size() + get.body.size() == 0);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.head, get.head);
+    EXPECT_TRUE(head.body.empty());
+    EXPECT_TRUE(head.own_body.empty());
+  }
+}
+
 TEST(PreviewExchange, HoldsNoMoreThanTheHeaderLimitWhateverIsSent) {
   const HttpLimits limits;
   const std::string endless = "GET / HTTP/1.1\r\n" + std::string(kHost) + header_lines(100000);

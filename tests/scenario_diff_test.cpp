@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "analysis/element_matching.h"
 #include "tests/decompile_support.h"
 #include "tests/random_scenario.h"
 #include "tests/test_support.h"
@@ -41,6 +42,33 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   EXPECT_NE(at, std::string::npos) << from;
   if (at != std::string::npos) text.replace(at, from.size(), to);
   return text;
+}
+
+// An element with the same values at another position moved to the nearest
+// one; of two equally near, to the later.
+TEST(ScenarioDiff, AMovedElementIsPairedWithTheNearestOfItsEqualsAndTheLaterOnATie) {
+  const auto signals = [](std::initializer_list<std::int64_t> positions) {
+    std::vector<ScenarioElement> out;
+    for (const std::int64_t p : positions) out.push_back({"signal", "", p, std::nullopt, {}, std::nullopt});
+    return out;
+  };
+  struct {
+    std::int64_t was;
+    std::int64_t near, far;
+  } const cases[] = {{1000, 1100, 900}, {1000, 940, 1100}, {1000, 1050, 900}, {1000, 1050, 950}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.near);
+    std::vector<ScenarioDifference> out;
+    compare_elements(signals({c.was}), signals({std::min(c.near, c.far), std::max(c.near, c.far)}),
+                     Pairing::kByPosition, out);
+    ASSERT_EQ(out.size(), 2u);
+    const auto added = std::find_if(out.begin(), out.end(), [](const auto& d) { return d.change == "added"; });
+    ASSERT_NE(added, out.end());
+    EXPECT_EQ(added->position, c.far);
+    const auto moved = std::find_if(out.begin(), out.end(), [](const auto& d) { return d.change != "added"; });
+    ASSERT_NE(moved, out.end());
+    EXPECT_EQ(moved->position, c.was);
+  }
 }
 
 TEST(ScenarioDiff, TheSameFilesHaveNoDifference) {

@@ -92,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         JsonUsageCase{"CompileMissingFile", {"compile"}, "LINE_FILE"},
         JsonUsageCase{"CompileUnknownOption", {"compile", "Prova_linea.txt", "Prova_42-.txt", "--bogus"}, "--bogus"},
         JsonUsageCase{"CheckMax", {"check", "Prova_linea.txt", "Prova_42-.txt", "--max", "0"}, "--max"},
+        JsonUsageCase{"CheckNegativeMax", {"check", "Prova_linea.txt", "Prova_42-.txt", "--max", "-3"}, "--max"},
         JsonUsageCase{"CheckNoNumber", {"check", "Prova_linea.txt", "treno.txt"}, "--train-number"},
         JsonUsageCase{"DecompileBadNumber", {"decompile", "Prova", "4/2"}, "'4/2'"},
         JsonUsageCase{"DiffBadName", {"diff", ".", ".", "--line-name", "a b"}, "'a b'"},

@@ -396,6 +396,23 @@ TEST(Check, AFieldQuotedInAMessageIsConvertedFromWindows1252) {
   }
 }
 
+// The note of a signalling-pass fault names the signal's line by its keyword as written.
+TEST(Check, AKeywordNamedByASignallingPassNoteIsConvertedFromWindows1252) {
+  // Cells 43 and 44 hold boards: the signal in cell 45, near the slowdown's warning, gets no point.
+  const std::string line = "[generale]\r\nlunghezza percorso, 10000\r\n[cartelli]\r\n"
+                           "indicatori_vmax, 2150, 100, 100, 100, 0, , , , 0\r\ncartello_indicatore, 2100, (PONTE)\r\n"
+                           "[fine]\r\n";
+  const std::string train = kTrainHead + "segnale n\xB0 4, 2200, 1, 4, 1, 0, 0, 1, 1, 0, 0, 0\r\n"
+                            "rallentamento, 3650, 30, 500, 0, 0, 0\r\n[fine]\r\n";
+  const CheckResult r = check(line, train);
+  const std::vector<Diagnostic> errors = errors_of(r);
+  ASSERT_EQ(errors.size(), 1u) << check_report_text(r.report);
+  EXPECT_EQ(errors[0].code, "11");
+  ASSERT_FALSE(errors[0].notes.empty());
+  EXPECT_EQ(errors[0].notes[0].message,
+            "the compiler added these points for the signal of the 'segnale n\xC2\xB0 4' line 4 of the train file");
+}
+
 TEST(Check, ACleanScenarioHasNoDiagnosticAndKeepsItsModel) {
   const CheckResult r = check(test::embedded_line_text(), test::embedded_train_text());
   EXPECT_EQ(r.report.errors, 0);

@@ -82,6 +82,31 @@ TEST(RequestReader, RefusesWhatExceedsItsBoundsAndNoLess) {
   }
 }
 
+// A reader takes the request line and whole header lines as they come: the
+// header's bound holds over every piece, not over each one.
+TEST(RequestReader, BoundsAHeaderThatArrivesInPiecesAsAWhole) {
+  const HttpLimits limits;  // 16 KiB of header
+  const std::string long_line = "X-Long: " + std::string(2000, 'a') + "\r\n";
+  std::string first = std::string("GET / HTTP/1.1\r\n") + kHost;
+  for (int i = 0; i < 5; ++i) first += long_line;  // about 10 KiB of whole lines
+  for (const int more : {2, 4}) {
+    SCOPED_TRACE(more);
+    std::string rest;
+    for (int i = 0; i < more; ++i) rest += long_line;
+    rest += "\r\n";
+    const bool within = first.size() + rest.size() <= limits.header_bytes;
+    RequestReader reader(limits);
+    const std::size_t used = reader.feed(first);
+    ASSERT_GT(used, 0u) << "the first piece's whole lines are taken at once";
+    ASSERT_EQ(reader.fault(), RequestFault::kNone);
+    std::string held = first.substr(used) + rest;
+    held.erase(0, reader.feed(held));
+    if (!reader.done() && reader.fault() == RequestFault::kNone) reader.feed(held);
+    EXPECT_EQ(reader.fault(), within ? RequestFault::kNone : RequestFault::kHeaderTooLarge);
+    EXPECT_EQ(reader.done(), within);
+  }
+}
+
 TEST(RequestReader, KeepsTheHeadersItNeedsWhateverTheirCase) {
   RequestReader reader;
   reader.feed(

@@ -93,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         JsonUsageCase{"CompileUnknownOption", {"compile", "Prova_linea.txt", "Prova_42-.txt", "--bogus"}, "--bogus"},
         JsonUsageCase{"CheckMax", {"check", "Prova_linea.txt", "Prova_42-.txt", "--max", "0"}, "--max"},
         JsonUsageCase{"CheckNegativeMax", {"check", "Prova_linea.txt", "Prova_42-.txt", "--max", "-3"}, "--max"},
+        // A negative number is a value, not an option: the unknown option after it is the one named.
+        JsonUsageCase{"CheckUnknownAfterANegativeValue",
+                      {"check", "--max", "-3", "--bogus", "Prova_linea.txt", "Prova_42-.txt"}, "'--bogus'"},
         JsonUsageCase{"CheckNoNumber", {"check", "Prova_linea.txt", "treno.txt"}, "--train-number"},
         JsonUsageCase{"DecompileBadNumber", {"decompile", "Prova", "4/2"}, "'4/2'"},
         JsonUsageCase{"DiffBadName", {"diff", ".", ".", "--line-name", "a b"}, "'a b'"},

@@ -138,31 +138,26 @@ INSTANTIATE_TEST_SUITE_P(Elements, DecompileElements, ::testing::ValuesIn(kCases
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An identity may hold what the preamble must not: quotes, brackets, commas.
+// The names are shown in the comments of the preambles, where a quote would
+// open a field that runs on into the lines after it: each becomes "_".
 TEST(DecompileIdentity, NamesThatLookLikeSyntaxStayOutOfThePreamblesReach) {
-  const ScenarioIdentity id{"a[GENERALE]\"b", "7,\"["};
-  const auto files = test::compile_files("[generale]\r\nlunghezza percorso, 1000\r\n[fine]\r\n",
-                                         "[generale]\r\nvelocita, 0, 80\r\n[fine]\r\n", id);
-  ASSERT_TRUE(files.has_value());
-  const Decompilation d = test::decompile(*files, id);
-  EXPECT_EQ(test::round_trip_fault(*files, d, id), "");
-  // The names are shown in the comments of the preambles, where a quote
-  // would open a field that runs on into the lines after it.
-  for (const std::string* text : {&d.scenario->line_description, &d.scenario->train_description}) {
-    EXPECT_EQ(text->find('"'), std::string::npos) << *text;
-    EXPECT_EQ(text->find("[GENERALE]"), std::string::npos) << *text;
+  const struct {
+    ScenarioIdentity id;
+    const char* shown;  ///< the profile's name as a preamble gives it
+  } cases[] = {{{"a[GENERALE]\"b", "7,\"["}, "a_GENERALE__b_7___.sim"}, {{"Linea", "7\""}, "Linea_7_.sim"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const auto files = test::compile_files("[generale]\r\nlunghezza percorso, 1000\r\n[fine]\r\n",
+                                           "[generale]\r\nvelocita, 0, 80\r\n[fine]\r\n", c.id);
+    ASSERT_TRUE(files.has_value());
+    const Decompilation d = test::decompile(*files, c.id);
+    ASSERT_EQ(test::round_trip_fault(*files, d, c.id), "");
+    for (const std::string* text : {&d.scenario->line_description, &d.scenario->train_description}) {
+      EXPECT_NE(text->find(c.shown), std::string::npos) << *text;
+      EXPECT_EQ(text->find('"'), std::string::npos) << *text;
+      EXPECT_EQ(text->find("[GENERALE]"), std::string::npos) << *text;
+    }
   }
-}
-
-// One quote alone in a name is shown as "_" too.
-TEST(DecompileIdentity, AQuoteInANameIsShownAsAnUnderscore) {
-  const ScenarioIdentity id{"Linea", "7\""};
-  const auto files = test::compile_files("[generale]\r\nlunghezza percorso, 1000\r\n[fine]\r\n",
-                                         "[generale]\r\nvelocita, 0, 80\r\n[fine]\r\n", id);
-  ASSERT_TRUE(files.has_value());
-  const Decompilation d = test::decompile(*files, id);
-  ASSERT_EQ(test::round_trip_fault(*files, d, id), "");
-  EXPECT_NE(d.scenario->train_description.find("Linea_7_.sim"), std::string::npos) << d.scenario->train_description;
-  EXPECT_EQ(d.scenario->train_description.find('"'), std::string::npos);
 }
 
 }  // namespace

@@ -127,16 +127,22 @@ TEST(RequestReader, KeepsTheHeadersItNeedsWhateverTheirCase) {
   EXPECT_FALSE(old.head().keep_alive);
 }
 
-/// The answers of an exchange fed `bytes` in pieces of `piece` bytes (0: at once).
-std::vector<test::HttpReply> exchanged(const std::string& bytes, std::size_t piece, std::size_t* most_held = nullptr,
-                                       const std::set<std::size_t>& heads = {}) {
-  const PreviewSite site({"127.0.0.1", 8750}, "");
+/// A preview with its first build, whose JSON is `{"j":1}`.
+PreviewState first_build_state() {
   PreviewState state;
   auto build = std::make_shared<PreviewBuild>();
   build->number = 1;
   build->hash = "abc";
   build->json = "{\"j\":1}";
   state.build = build;
+  return state;
+}
+
+/// The answers of an exchange fed `bytes` in pieces of `piece` bytes (0: at once).
+std::vector<test::HttpReply> exchanged(const std::string& bytes, std::size_t piece, std::size_t* most_held = nullptr,
+                                       const std::set<std::size_t>& heads = {}) {
+  const PreviewSite site({"127.0.0.1", 8750}, "");
+  const PreviewState state = first_build_state();
   PreviewExchange exchange;
   std::string out;
   const std::size_t step = piece == 0 ? bytes.size() : piece;
@@ -171,12 +177,7 @@ TEST(PreviewExchange, AnswersEveryRequestInOrderWhereverTheBytesAreCut) {
 // The site itself leaves out the body of a HEAD answer, whoever sends it on.
 TEST(PreviewExchange, TheSitesAnswerToHeadIsTheHeadOfItsAnswerToGet) {
   const PreviewSite site({"127.0.0.1", 8750}, "");
-  PreviewState state;
-  auto build = std::make_shared<PreviewBuild>();
-  build->number = 1;
-  build->hash = "abc";
-  build->json = "{\"j\":1}";
-  state.build = build;
+  const PreviewState state = first_build_state();
   for (const char* target : {"/scenario.json", "/"}) {
     SCOPED_TRACE(target);
     RequestHead request;

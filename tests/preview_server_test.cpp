@@ -407,7 +407,11 @@ TEST_F(PreviewServerTest, StopsWithinASecondWhateverTheClientsDo) {
   TestConnection stream(port());
   ASSERT_TRUE(stream.send(request_text("/events")));
   ASSERT_TRUE(stream.read_until_text("event: build"));
+  // A kept-alive connection, idle after its answer: the server has surely
+  // taken it (one still in the system's queue is no connection of its own).
   TestConnection idle(port());
+  ASSERT_TRUE(idle.send(request_text("/scenario.json")));
+  ASSERT_TRUE(idle.read_until([](const std::string& r) { return test::parse_replies(r).size() == 1; }));
   const auto begun = std::chrono::steady_clock::now();
   server_->stop();
   EXPECT_LT(std::chrono::steady_clock::now() - begun, 1s);

@@ -87,10 +87,7 @@ std::string withheld_line(const CompileResult& r, const CompileRequest& request,
   const ScenarioIdentity& id = r.model.identity;
   // The line image is shared by every train of the line: only the train's own
   // files tell of an earlier build of this scenario.
-  bool kept = false;
-  for (const std::string& name : {id.profile_file(), id.track_file()}) {
-    kept = kept || out.exists(name);
-  }
+  const bool kept = out.exists(id.profile_file()) || out.exists(id.track_file());
   const std::string folder = "'" + request.out_dir.string() + "'";
   return "nothing written: the build has an error (code " + std::to_string(r.model.error_code) + "); " +
          (kept ? "the files in " + folder + " are those of the last clean build"

@@ -157,7 +157,7 @@ HttpAnswer PreviewSite::answer(const RequestHead& request, const PreviewState& s
     body = asset->bytes;
   }
   a.head = head_of(200, type, body.size(), close, extra);
-  if (!head_only) a.body = body;
+  a.body = body;  // the exchange leaves it out of an answer to HEAD
   return a;
 }
 

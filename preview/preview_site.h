@@ -28,7 +28,7 @@ struct HttpAnswer {
   int status = 200;
   std::string head;            ///< status line and headers, up to the blank line
   std::string own_body;        ///< a body of its own …
-  std::string_view body;       ///< … or one owned by `keep`; empty for HEAD
+  std::string_view body;       ///< … or one owned by `keep` (the exchange sends neither for HEAD)
   std::shared_ptr<const void> keep;
   bool close = false;          ///< the connection ends once this is sent
   bool event_stream = false;   ///< the body follows as events, until the connection ends

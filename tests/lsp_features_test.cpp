@@ -9,7 +9,6 @@
 #include <fstream>
 #include <mutex>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/check_scenario.h"
+#include "analysis/diagnostic_record.h"
 #include "lsp/lsp_documents.h"
 #include "lsp/lsp_features.h"
 #include "lsp/lsp_server.h"
@@ -307,21 +307,21 @@ TEST_F(LspFeaturesTest, SemanticTokensOfARangeHoldItsLinesOnlyCountedFromTheTop)
   for (std::size_t i = 0; i < data.size(); i += 5) lines += data[i].get<int>();
   EXPECT_EQ(lines, line);
   // Each start counts from the token before it on the line: summed, they land on the words.
-  std::istringstream rows(train);
-  std::string text;
-  for (int i = 0; i <= line; ++i) std::getline(rows, text);
+  const std::string_view text = line_of(train, line + 1);
+  const auto is_number = [](std::string_view w) {
+    return std::all_of(w.begin(), w.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '-'; });
+  };
   int column = 0;
   for (std::size_t i = 0; i < data.size(); i += 5) {
-    column = (i == 0 ? 0 : column) + data[i + 1].get<int>();
+    column += data[i + 1].get<int>();
     const int length = data[i + 2].get<int>();
     SCOPED_TRACE("token " + std::to_string(i / 5) + " at " + std::to_string(column));
     ASSERT_LE(column + length, static_cast<int>(text.size()));
-    const std::string word = text.substr(static_cast<std::size_t>(column), static_cast<std::size_t>(length));
+    const std::string_view word = text.substr(static_cast<std::size_t>(column), static_cast<std::size_t>(length));
     if (i == 0) {
       EXPECT_EQ(word, "segnale");
     } else {
-      EXPECT_TRUE(std::all_of(word.begin(), word.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '-'; }))
-          << word;
+      EXPECT_TRUE(is_number(word)) << word;
     }
   }
 }

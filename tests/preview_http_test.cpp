@@ -174,25 +174,30 @@ TEST(PreviewExchange, AnswersEveryRequestInOrderWhereverTheBytesAreCut) {
   }
 }
 
-// The site itself leaves out the body of a HEAD answer, whoever sends it on.
-TEST(PreviewExchange, TheSitesAnswerToHeadIsTheHeadOfItsAnswerToGet) {
+// Every answer to HEAD, whatever its status, is the head of the answer to GET
+// and nothing after it.
+TEST(PreviewExchange, AnswersHeadWithTheHeadOfItsAnswerToGet) {
   const PreviewSite site({"127.0.0.1", 8750}, "");
   const PreviewState state = first_build_state();
-  for (const char* target : {"/scenario.json", "/"}) {
-    SCOPED_TRACE(target);
-    RequestHead request;
-    request.method = "GET";
-    request.target = target;
-    request.host = "127.0.0.1:8750";
-    const HttpAnswer get = site.answer(request, state);
-    request.method = "HEAD";
-    const HttpAnswer head = site.answer(request, state);
-    ASSERT_EQ(get.status, 200);
-    EXPECT_FALSE(get.own_body.size() + get.body.size() == 0);
-    EXPECT_EQ(head.status, 200);
-    EXPECT_EQ(head.head, get.head);
-    EXPECT_TRUE(head.body.empty());
-    EXPECT_TRUE(head.own_body.empty());
+  const auto answer_to = [&](const std::string& method, const char* target, const char* host) {
+    PreviewExchange exchange;
+    exchange.receive(method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+    const std::optional<HttpAnswer> a = exchange.next(site, state);
+    return a ? a->head + "|" + a->own_body + std::string(a->body) : std::string("no answer");
+  };
+  const struct {
+    const char* target;
+    const char* host;
+    const char* status;
+  } cases[] = {{"/scenario.json", "127.0.0.1:8750", " 200 "}, {"/", "127.0.0.1:8750", " 200 "},
+               {"/nothing", "127.0.0.1:8750", " 404 "}, {"/scenario.json", "evil:8750", " 403 "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target + std::string(" ") + c.host);
+    const std::string get = answer_to("GET", c.target, c.host);
+    const std::string head = answer_to("HEAD", c.target, c.host);
+    EXPECT_NE(get.find(c.status), std::string::npos) << get.substr(0, 40);
+    ASSERT_GT(get.size(), get.find('|') + 1) << "GET has a body";
+    EXPECT_EQ(head, get.substr(0, get.find('|') + 1));
   }
 }
 

@@ -34,6 +34,8 @@ void remove_temporaries_on_signals();
 
 /// Holds back SIGINT, SIGTERM and SIGHUP while it lives, so that the renames of
 /// a set of files run to their end; a signal that came meanwhile acts after.
+/// On every thread: a signal taken by another thread waits for the sets under
+/// way to end before it removes the temporaries, and no set starts after it.
 class SignalsHeld {
  public:
   SignalsHeld();
@@ -46,5 +48,8 @@ class SignalsHeld {
   sigset_t saved_;  ///< the mask before
 #endif
 };
+
+/// True once an interrupting signal has begun to end the run.
+bool run_is_ending();
 
 }  // namespace sb

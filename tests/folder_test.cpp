@@ -5,7 +5,9 @@
 
 #include "platform/folder.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -650,6 +652,40 @@ TEST(Temporaries, HeldSignalsWaitUntilTheRenamesAreDone) {
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(read_file(marker), "still running");
+}
+
+TEST(Temporaries, ASignalTakenByAnotherThreadLetsTheSetUnderWayEnd) {
+  // A folder run renames a set on one thread while the signal may arrive on
+  // another: the set must still end whole before the temporaries go.
+  test::TempDir dir;
+  const fs::path temporary = dir.path() / ".a.dat.scenario_builder-Ab12Cd";
+  const fs::path target = dir.path() / "a.dat";
+  const fs::path stray = dir.path() / ".b.dat.scenario_builder-Ef34Gh";
+  const int status = in_child([&] {
+    write_file(temporary, "new bytes");
+    write_file(stray, "never renamed");
+    remember_temporary(temporary.string());
+    remember_temporary(stray.string());
+    remove_temporaries_on_signals();
+    std::atomic<bool> holding{false};
+    std::thread renaming([&] {
+      const SignalsHeld held;
+      holding = true;
+      // The rename starts only once the signal is being handled, on the other thread.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!run_is_ending() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+      if (std::rename(temporary.c_str(), target.c_str()) == 0) forget_temporary(temporary.string());
+    });
+    while (!holding) std::this_thread::yield();
+    ::raise(SIGTERM);  // taken here, not by the renaming thread
+    renaming.join();
+    ::_exit(99);  // not reached
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(read_file(target), "new bytes");
+  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_FALSE(fs::exists(stray));
 }
 
 TEST(Temporaries, AnIgnoredSignalStaysIgnored) {

@@ -5,37 +5,96 @@
 
 namespace sb {
 
+/// Takes the names of a write once no other thread holds any of them, and
+/// gives them back however the write ends.
+class SharedOutputFolder::Claim {
+ public:
+  Claim(const SharedOutputFolder& folder, std::vector<std::string> names) : folder_(folder), names_(std::move(names)) {
+    std::unique_lock<std::mutex> lock(folder_.mutex_);
+    folder_.released_.wait(lock, [this] {
+      return std::none_of(names_.begin(), names_.end(),
+                          [this](const std::string& n) { return folder_.claimed_.count(n) != 0; });
+    });
+    folder_.claimed_.insert(names_.begin(), names_.end());
+  }
+  ~Claim() {
+    {
+      const std::lock_guard<std::mutex> lock(folder_.mutex_);
+      for (const std::string& n : names_) folder_.claimed_.erase(n);
+    }
+    folder_.released_.notify_all();
+  }
+  Claim(const Claim&) = delete;
+  Claim& operator=(const Claim&) = delete;
+
+ private:
+  const SharedOutputFolder& folder_;
+  std::vector<std::string> names_;
+};
+
+bool SharedOutputFolder::exists(const std::string& name) const {
+  const Claim claim(*this, {name});
+  return inner_.exists(name);
+}
+
+std::optional<std::string> SharedOutputFolder::read(const std::string& name) const {
+  const Claim claim(*this, {name});
+  return inner_.read(name);
+}
+
+void SharedOutputFolder::remove(const std::string& name) {
+  const Claim claim(*this, {name});
+  inner_.remove(name);
+}
+
+void SharedOutputFolder::replace(const std::string& name, std::string_view bytes) {
+  const Claim claim(*this, {name});
+  inner_.replace(name, bytes);
+}
+
+void SharedOutputFolder::replace_from(const std::string& name, const ByteSource& source) {
+  const Claim claim(*this, {name});
+  inner_.replace_from(name, source);
+}
+
 void SharedOutputFolder::replace_all(const std::vector<FileWrite>& files) {
-  std::vector<std::string> bytes(files.size());
+  std::vector<std::shared_ptr<std::string>> bytes(files.size());
+  std::vector<std::string> names;
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::size_t size = 0;
     files[i].source([&size](std::string_view piece) { size += piece.size(); });
-    bytes[i].reserve(size);
-    files[i].source([&bytes, i](std::string_view piece) { bytes[i].append(piece); });
+    bytes[i] = std::make_shared<std::string>();
+    bytes[i]->reserve(size);
+    files[i].source([&bytes, i](std::string_view piece) { bytes[i]->append(piece); });
+    names.push_back(files[i].name);
   }
-  const std::lock_guard<std::mutex> turn(mutex_);
+  const Claim claim(*this, names);
+  // While the names are ours, no other thread changes what is remembered of them.
   std::vector<FileWrite> changed;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (holds_already(files[i].name, bytes[i])) continue;
-    changed.push_back({files[i].name, [&bytes, i](const ByteSink& sink) { sink(bytes[i]); }});
+    const Bytes before = remembered(files[i].name);
+    // Still there: a file taken away meanwhile is written again.
+    if (before && *before == *bytes[i] && inner_.exists(files[i].name)) continue;
+    changed.push_back({files[i].name, [&bytes, i](const ByteSink& sink) { sink(*bytes[i]); }});
   }
   if (!changed.empty()) inner_.replace_all(changed);
   for (std::size_t i = 0; i < files.size(); ++i) remember(files[i].name, std::move(bytes[i]));
 }
 
-bool SharedOutputFolder::holds_already(const std::string& name, const std::string& bytes) const {
+SharedOutputFolder::Bytes SharedOutputFolder::remembered(const std::string& name) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
   for (const Written& w : written_) {
-    // Still there: a file taken away meanwhile is written again.
-    if (w.name == name && w.bytes == bytes) return inner_.exists(name);
+    if (w.name == name) return w.bytes;
   }
-  return false;
+  return nullptr;
 }
 
-void SharedOutputFolder::remember(const std::string& name, std::string bytes) {
+void SharedOutputFolder::remember(const std::string& name, Bytes bytes) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   ++turns_;
   for (Written& w : written_) {
     if (w.name != name) continue;
-    if (w.bytes != bytes) w.bytes = std::move(bytes);
+    w.bytes = std::move(bytes);
     w.turn = turns_;
     return;
   }

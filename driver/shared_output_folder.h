@@ -1,9 +1,12 @@
 #pragma once
 // The output folder of a run over many scenarios, shared by its threads.
 
+#include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,54 +15,48 @@
 
 namespace sb {
 
-/// Hands every write to `inner` one at a time: the threads of a run share it.
-/// The run holds the folder's lock throughout, so what it wrote stays as written.
+/// Lets the threads of a run write into one folder. Sets of different files
+/// are written side by side; a file one thread is writing is waited for by
+/// any other that would write it too. `inner` must take writes of different
+/// files from several threads at once, as a folder on disk does. The run holds
+/// the folder's lock throughout, so what it wrote stays as written.
 class SharedOutputFolder : public Folder {
  public:
   explicit SharedOutputFolder(Folder& inner) : inner_(inner) {}
-  bool exists(const std::string& name) const override {
-    const std::lock_guard<std::mutex> turn(mutex_);
-    return inner_.exists(name);
-  }
-  std::optional<std::string> read(const std::string& name) const override {
-    const std::lock_guard<std::mutex> turn(mutex_);
-    return inner_.read(name);
-  }
-  void remove(const std::string& name) override {
-    const std::lock_guard<std::mutex> turn(mutex_);
-    inner_.remove(name);
-  }
-  void replace(const std::string& name, std::string_view bytes) override {
-    const std::lock_guard<std::mutex> turn(mutex_);
-    inner_.replace(name, bytes);
-  }
-  void replace_from(const std::string& name, const ByteSource& source) override {
-    const std::lock_guard<std::mutex> turn(mutex_);
-    inner_.replace_from(name, source);
-  }
+  bool exists(const std::string& name) const override;
+  std::optional<std::string> read(const std::string& name) const override;
+  void remove(const std::string& name) override;
+  void replace(const std::string& name, std::string_view bytes) override;
+  void replace_from(const std::string& name, const ByteSource& source) override;
   /// The trains of one line share its line image: a set whose file holds the
   /// bytes this run already put there leaves that file as it is. The files
-  /// are encoded before the turn, so that only the writing waits for it.
+  /// are encoded and compared before any is written, by each thread apart.
   void replace_all(const std::vector<FileWrite>& files) override;
 
  private:
+  using Bytes = std::shared_ptr<const std::string>;
   /// A file this run wrote, and when it was last written or found unchanged.
   struct Written {
     std::string name;
-    std::string bytes;
+    Bytes bytes;
     std::size_t turn;
   };
   /// Files remembered at most: a line image stays among them while its
   /// trains are compiled, each train's own files pass through.
   static constexpr std::size_t kRemembered = 4;
 
-  bool holds_already(const std::string& name, const std::string& bytes) const;
-  void remember(const std::string& name, std::string bytes);
+  /// The names one thread has taken for writing, given back when it ends.
+  class Claim;
+
+  Bytes remembered(const std::string& name) const;
+  void remember(const std::string& name, Bytes bytes);
 
   Folder& inner_;
   mutable std::mutex mutex_;
-  std::vector<Written> written_;  ///< guarded by mutex_
-  std::size_t turns_ = 0;
+  mutable std::condition_variable released_;
+  mutable std::set<std::string> claimed_;  ///< guarded by mutex_
+  std::vector<Written> written_;   ///< guarded by mutex_
+  std::size_t turns_ = 0;          ///< guarded by mutex_
 };
 
 }  // namespace sb

@@ -2,7 +2,11 @@
 // this run already put in place is not written again, anything else is, and
 // each set still arrives whole.
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,14 +19,48 @@
 namespace sb {
 namespace {
 
-/// A folder in memory that counts the times each file is written.
+/// A folder in memory that counts the times each file is written; like a
+/// folder on disk, it takes writes from several threads at once.
 class CountingFolder : public MemoryFolder {
  public:
   std::map<std::string, int> writes;
+  bool exists(const std::string& name) const override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return MemoryFolder::exists(name);
+  }
   void replace_all(const std::vector<FileWrite>& files) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
     for (const FileWrite& f : files) ++writes[f.name];
     MemoryFolder::replace_all(files);
   }
+
+ private:
+  mutable std::mutex mutex_;
+};
+
+/// A folder whose writes wait, up to `patience`, for a second write to be
+/// under way at the same time, and which notes the most writes it saw at once.
+class MeetingFolder : public CountingFolder {
+ public:
+  explicit MeetingFolder(std::chrono::milliseconds patience) : patience_(patience) {}
+  int most_at_once = 0;
+  void replace_all(const std::vector<FileWrite>& files) override {
+    {
+      std::unique_lock<std::mutex> lock(meeting_);
+      most_at_once = std::max(most_at_once, ++inside_);
+      met_.notify_all();
+      met_.wait_for(lock, patience_, [this] { return most_at_once >= 2; });
+    }
+    CountingFolder::replace_all(files);
+    const std::lock_guard<std::mutex> lock(meeting_);
+    --inside_;
+  }
+
+ private:
+  std::chrono::milliseconds patience_;
+  std::mutex meeting_;
+  std::condition_variable met_;
+  int inside_ = 0;
 };
 
 std::vector<FileWrite> set_of(const std::vector<std::pair<std::string, std::string>>& files) {
@@ -87,6 +125,30 @@ TEST(SharedOutputFolder, ThreadsWritingTheSameLineLeaveEveryFileComplete) {
   EXPECT_EQ(disk.writes["A_linea.dat"], 1);
   EXPECT_EQ(disk.read("A_linea.dat"), image);
   EXPECT_EQ(disk.files().size(), 101u);
+}
+
+TEST(SharedOutputFolder, TwoTrainsOwnFilesAreWrittenSideBySide) {
+  MeetingFolder disk(std::chrono::seconds(10));  // met at once when right; the deadline only ends a failure
+  SharedOutputFolder shared(disk);
+  std::thread other([&] { shared.replace_all(set_of({{"A_1.sim", "one"}, {"A_1.dat", "1"}})); });
+  shared.replace_all(set_of({{"A_2.sim", "two"}, {"A_2.dat", "2"}}));
+  other.join();
+  EXPECT_EQ(disk.most_at_once, 2) << "each waited for the other's write to end";
+  EXPECT_EQ(disk.read("A_1.sim"), "one");
+  EXPECT_EQ(disk.read("A_2.sim"), "two");
+}
+
+TEST(SharedOutputFolder, AFileIsNeverWrittenByTwoThreadsAtOnce) {
+  // The first write waits a while for a second that must not come.
+  MeetingFolder disk(std::chrono::milliseconds(300));
+  SharedOutputFolder shared(disk);
+  const std::string image(20000, 'L');
+  std::thread other([&] { shared.replace_all(set_of({{"A_linea.dat", image}, {"A_1.dat", "1"}})); });
+  shared.replace_all(set_of({{"A_linea.dat", image}, {"A_2.dat", "2"}}));
+  other.join();
+  EXPECT_EQ(disk.most_at_once, 1);
+  EXPECT_EQ(disk.writes["A_linea.dat"], 1);
+  EXPECT_EQ(disk.files().size(), 3u);
 }
 
 }  // namespace

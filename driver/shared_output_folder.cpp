@@ -4,6 +4,31 @@
 #include <utility>
 
 namespace sb {
+namespace {
+
+/// True when the source yields exactly `bytes`, compared piece by piece.
+bool yields(const ByteSource& source, const std::string& bytes) {
+  bool same = true;
+  std::size_t at = 0;
+  source([&](std::string_view piece) {
+    if (!same) return;
+    same = piece.size() <= bytes.size() - at && bytes.compare(at, piece.size(), piece) == 0;
+    at += piece.size();
+  });
+  return same && at == bytes.size();
+}
+
+/// The bytes a source yields, copied once into room measured first.
+std::shared_ptr<const std::string> bytes_of(const ByteSource& source) {
+  std::size_t size = 0;
+  source([&size](std::string_view piece) { size += piece.size(); });
+  auto bytes = std::make_shared<std::string>();
+  bytes->reserve(size);
+  source([&bytes](std::string_view piece) { bytes->append(piece); });
+  return bytes;
+}
+
+}  // namespace
 
 /// Takes the names of a write once no other thread holds any of them, and
 /// gives them back however the write ends.
@@ -58,23 +83,26 @@ void SharedOutputFolder::replace_from(const std::string& name, const ByteSource&
 }
 
 void SharedOutputFolder::replace_all(const std::vector<FileWrite>& files) {
-  std::vector<std::shared_ptr<std::string>> bytes(files.size());
+  // Compared before the turn, by each thread apart and without a copy: the
+  // line image every train of a line yields again is found unchanged.
+  std::vector<Bytes> before(files.size());
+  std::vector<bool> same(files.size());
   std::vector<std::string> names;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    std::size_t size = 0;
-    files[i].source([&size](std::string_view piece) { size += piece.size(); });
-    bytes[i] = std::make_shared<std::string>();
-    bytes[i]->reserve(size);
-    files[i].source([&bytes, i](std::string_view piece) { bytes[i]->append(piece); });
     names.push_back(files[i].name);
+    before[i] = remembered(files[i].name);
+    same[i] = before[i] && yields(files[i].source, *before[i]);
   }
   const Claim claim(*this, names);
   // While the names are ours, no other thread changes what is remembered of them.
+  std::vector<Bytes> bytes(files.size());
   std::vector<FileWrite> changed;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const Bytes before = remembered(files[i].name);
+    bytes[i] = remembered(files[i].name);
+    if (bytes[i] != before[i]) same[i] = bytes[i] && yields(files[i].source, *bytes[i]);  // written meanwhile
     // Still there: a file taken away meanwhile is written again.
-    if (before && *before == *bytes[i] && inner_.exists(files[i].name)) continue;
+    if (same[i] && inner_.exists(files[i].name)) continue;
+    bytes[i] = bytes_of(files[i].source);
     changed.push_back({files[i].name, [&bytes, i](const ByteSink& sink) { sink(*bytes[i]); }});
   }
   if (!changed.empty()) inner_.replace_all(changed);

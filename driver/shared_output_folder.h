@@ -29,8 +29,8 @@ class SharedOutputFolder : public Folder {
   void replace(const std::string& name, std::string_view bytes) override;
   void replace_from(const std::string& name, const ByteSource& source) override;
   /// The trains of one line share its line image: a set whose file holds the
-  /// bytes this run already put there leaves that file as it is. The files
-  /// are encoded and compared before any is written, by each thread apart.
+  /// bytes this run already put there leaves that file as it is. Each thread
+  /// compares its files apart and copies only those it writes.
   void replace_all(const std::vector<FileWrite>& files) override;
 
  private:

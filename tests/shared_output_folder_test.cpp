@@ -108,6 +108,17 @@ TEST(SharedOutputFolder, ChangedTakenAwayOrForgottenFilesAreWrittenAgain) {
   EXPECT_EQ(disk.writes["A_linea.dat"], 4);
 }
 
+TEST(SharedOutputFolder, BytesThatOnlyBeginOrEndAlikeAreWritten) {
+  CountingFolder disk;
+  SharedOutputFolder shared(disk);
+  const std::vector<std::string> versions = {"abcdef", "abcdefgh", "abcd", "xbcd", "abcx", "abcx"};
+  for (const std::string& bytes : versions) {
+    shared.replace_all(set_of({{"A_linea.dat", bytes}}));
+    EXPECT_EQ(disk.read("A_linea.dat"), bytes);
+  }
+  EXPECT_EQ(disk.writes["A_linea.dat"], 5);  // the last one alone was already there
+}
+
 TEST(SharedOutputFolder, ThreadsWritingTheSameLineLeaveEveryFileComplete) {
   CountingFolder disk;
   SharedOutputFolder shared(disk);

@@ -671,9 +671,13 @@ TEST(Temporaries, ASignalTakenByAnotherThreadLetsTheSetUnderWayEnd) {
     std::thread renaming([&] {
       const SignalsHeld held;
       holding = true;
-      // The rename starts only once the signal is being handled, on the other thread.
+      // The rename starts only once the signal is being handled, on the other
+      // thread, and a while later: a handler that did not wait has by then
+      // removed the temporary (and a right one waits as long as it takes).
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (!run_is_ending() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+      const auto a_while = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+      while (fs::exists(temporary) && std::chrono::steady_clock::now() < a_while) std::this_thread::yield();
       if (std::rename(temporary.c_str(), target.c_str()) == 0) forget_temporary(temporary.string());
     });
     while (!holding) std::this_thread::yield();

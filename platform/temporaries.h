@@ -1,9 +1,10 @@
 #pragma once
 // The temporary files of this run, so that an interrupted run removes them.
 //
-// This is the program's one piece of process-wide mutable state: a signal
-// handler cannot be handed anything, so it finds the temporaries in a fixed
-// table that it reads without locks or allocation and acts on with unlink only.
+// Process-wide mutable state, as little as the handlers need: a signal handler
+// cannot be handed anything, so it finds the temporaries in a fixed table that
+// it reads without locks or allocation and acts on with unlink only, and the
+// number of sets being renamed, on whichever thread, in one atomic count.
 
 #include <csignal>
 #include <string>

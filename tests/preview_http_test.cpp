@@ -276,16 +276,27 @@ TEST(PreviewToken, IsFoundInTheQueryOrItsOwnCookieOnly) {
   EXPECT_EQ(token_presented("/?token=", std::nullopt, name, ""), TokenProof::kNone);
 }
 
-TEST(PreviewRebuilds, ASaveOfTheSameBytesBuildsNothing) {
+/// The embedded descriptions saved in a folder of their own, as an editor
+/// leaves them, and the preview's request for them.
+struct SavedDescriptions {
   test::TempDir dir;
-  const auto line = dir.path() / "Firenze_Bologna_linea.txt";
-  const auto train = dir.path() / "Firenze_Bologna_1536-.txt";
-  const auto write = [](const std::filesystem::path& p, const std::string& text) {
+  std::filesystem::path line = dir.path() / "Firenze_Bologna_linea.txt";
+  std::filesystem::path train = dir.path() / "Firenze_Bologna_1536-.txt";
+  PreviewRequest request{line.string(), train.string(), "Firenze_Bologna", "1536", {}};
+
+  SavedDescriptions() {
+    save(line, test::embedded_line_text());
+    save(train, test::embedded_train_text());
+  }
+  static void save(const std::filesystem::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-  };
-  write(line, test::embedded_line_text());
-  write(train, test::embedded_train_text());
-  const PreviewRequest request{line.string(), train.string(), "Firenze_Bologna", "1536", {}};
+  }
+};
+
+TEST(PreviewRebuilds, ASaveOfTheSameBytesBuildsNothing) {
+  const SavedDescriptions saved;
+  const auto& [dir, line, train, request] = saved;
+  const auto write = SavedDescriptions::save;
   PreviewRebuilds rebuilds(request, sources_hash(read_descriptions(request)));
   int started = 0;
   const auto starting = [&] { ++started; };
@@ -315,15 +326,9 @@ TEST(PreviewRebuilds, ASaveOfTheSameBytesBuildsNothing) {
 }
 
 TEST(PreviewRebuilds, TheLastPictureStaysWhileTheDescriptionsCannotBeBuiltOrRead) {
-  test::TempDir dir;
-  const auto line = dir.path() / "Firenze_Bologna_linea.txt";
-  const auto train = dir.path() / "Firenze_Bologna_1536-.txt";
-  const auto write = [](const std::filesystem::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-  };
-  write(line, test::embedded_line_text());
-  write(train, test::embedded_train_text());
-  const PreviewRequest request{line.string(), train.string(), "Firenze_Bologna", "1536", {}};
+  const SavedDescriptions saved;
+  const auto& [dir, line, train, request] = saved;
+  const auto write = SavedDescriptions::save;
   const auto first = std::make_shared<const PreviewBuild>(build_preview(request, read_descriptions(request), 1));
   ASSERT_NE(first->picture, nullptr);
   PreviewRebuilds rebuilds(request, first->hash, first->picture);

@@ -6,6 +6,7 @@
 
 #include "compiler/compile_step.h"
 #include "compiler/description_kind.h"
+#include "driver/line_route_plans.h"
 #include "format/binary_files.h"
 #include "model/fatal_error.h"
 #include "platform/exit_status.h"
@@ -131,6 +132,24 @@ std::vector<Diagnostic> lost_content(const ScenarioIdentity& identity, const Des
 
 std::string diagnostics_word(std::size_t n) { return std::to_string(n) + (n == 1 ? " diagnostic" : " diagnostics"); }
 
+/// Builds the scenario; a line text whose plan the run drew before takes that
+/// plan rather than drawing it again. Only a clean build takes a plan or
+/// leaves one; a faulty build that is written all the same draws its own,
+/// since a fault in the line stops its plan part-way.
+void build_line_and_train(ScenarioModel& model, Folder& folder, const CompileRequest& request,
+                          const std::string& line_text, BuildRecord record) {
+  LineRoutePlans* plans = request.write_faulty ? nullptr : request.route_plans;
+  const std::shared_ptr<const Grid> known = plans != nullptr ? plans->find(line_text) : nullptr;
+  record.route_plan_points = known == nullptr;
+  build_scenario(model, 1, folder, record);
+  if (model.error_code != 0 || !model.has_track()) return;
+  if (known) {
+    model.grid = *known;
+  } else if (plans != nullptr) {
+    plans->keep(line_text, model.grid);
+  }
+}
+
 }  // namespace
 
 std::string read_input(const std::string& path) {
@@ -198,7 +217,7 @@ CompileResult compile_scenario(const CompileRequest& request) {
     LoggingFolder logged(*out);
     SplitFolder folder(sources, logged);
     try {
-      build_scenario(r.model, 1, folder, BuildRecord{&provenance, &warnings});
+      build_line_and_train(r.model, folder, request, line_text, BuildRecord{&provenance, &warnings});
       const bool faulty = r.model.error_code != 0;
       if (r.model.has_track() && (!faulty || request.write_faulty)) {
         std::filesystem::create_directories(request.out_dir);

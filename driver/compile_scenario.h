@@ -14,6 +14,7 @@
 namespace sb {
 
 class Folder;
+class LineRoutePlans;
 
 struct CompileRequest {
   std::string line_file;
@@ -34,6 +35,9 @@ struct CompileRequest {
   /// Content that would not reach the simulator (a line passed over, an
   /// object a station replaces) is a fault: nothing is written, status 3.
   bool strict = false;
+  /// Route plans drawn earlier in the run (a folder of many trains): a line
+  /// text seen before is not drawn again. Null: every build draws its own.
+  LineRoutePlans* route_plans = nullptr;
 };
 
 /// The largest description the build reads (a generous bound: the longest

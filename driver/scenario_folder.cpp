@@ -13,6 +13,7 @@
 #include "analysis/check_scenario.h"
 #include "driver/compile_scenario.h"
 #include "driver/description_names.h"
+#include "driver/line_route_plans.h"
 #include "driver/shared_output_folder.h"
 #include "model/scenario_name.h"
 #include "platform/exit_status.h"
@@ -65,12 +66,14 @@ ScenarioReport check_one(const FolderScenario& s, int max_faults) {
   return report;
 }
 
-ScenarioReport compile_one(const FolderScenario& s, const fs::path& out_dir, Folder& held_output, bool write_faulty) {
+ScenarioReport compile_one(const FolderScenario& s, const fs::path& out_dir, Folder& held_output,
+                           LineRoutePlans& plans, bool write_faulty) {
   ScenarioReport report = report_of(s);
   const auto start = std::chrono::steady_clock::now();
   try {
     CompileRequest request{report.line_file, report.train_file, s.identity.line_name, s.identity.train_number, out_dir};
     request.held_output = &held_output;
+    request.route_plans = &plans;
     request.write_faulty = write_faulty;
     const CompileResult r = compile_scenario(request);
     report.written = r.written;
@@ -160,9 +163,10 @@ std::vector<ScenarioReport> compile_folder(const std::vector<FolderScenario>& sc
   DiskFolder out(out_dir);
   out.lock(waiting);
   SharedOutputFolder turns(out);
+  LineRoutePlans plans;  // the trains of a line draw its plan once between them
   std::vector<ScenarioReport> reports(scenarios.size());
   run_parallel(scenarios.size(), threads,
-               [&](std::size_t i) { reports[i] = compile_one(scenarios[i], out_dir, turns, write_faulty); });
+               [&](std::size_t i) { reports[i] = compile_one(scenarios[i], out_dir, turns, plans, write_faulty); });
   return reports;
 }
 

@@ -97,6 +97,44 @@ TEST_F(FolderMode, HiddenDescriptionsAreLeftOutWithoutAWord) {
   EXPECT_EQ(names_in("out"), (std::set<std::string>{"A_linea.dat", "A_1.sim", "A_1.dat"}));
 }
 
+TEST_F(FolderMode, EveryFileIsWhatItsScenarioAloneCompilesTo) {
+  // The trains of a line draw its route plan once between them (a faulty
+  // build leaves none); each file must still be what its own compile writes.
+  const std::string faulty = "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    1300\r\n[fine]\r\n";
+  put("set/A_linea.txt", line_of_length(10000));
+  put("set/A_0-.txt", faulty);
+  put("set/A_1-.txt", kTrain);
+  put("set/A_2-.txt", test::kWarnedTrain);
+  put("set/A_9-.txt", faulty);
+  put("set/B_linea.txt", line_of_length(12000));
+  put("set/B_1-.txt", kTrain);
+  put("set/F_linea.txt", test::embedded_line_text());
+  put("set/F_1-.txt", test::embedded_train_text());
+  put("set/F_2-.txt", test::embedded_train_text());
+  const std::vector<std::pair<std::string, std::string>> clean = {{"A", "1"}, {"A", "2"}, {"B", "1"}, {"F", "1"}, {"F", "2"}};
+  for (const auto& [line, train] : clean) {
+    const Outcome alone = run({"compile", "set/" + line + "_linea.txt", "set/" + line + "_" + train + "-.txt", "--out",
+                               "alone_" + line + train});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+  }
+  for (const std::string threads : {"1", "2"}) {
+    SCOPED_TRACE("-j " + threads);
+    const std::string out = "out" + threads;
+    EXPECT_EQ(run({"compile", "set", "--out", out, "-j", threads}).status, 3);  // A_0 is faulty
+    for (const auto& [line, train] : clean) {
+      const std::string alone = "alone_" + line + train + "/";
+      for (const std::string& f : {line + "_linea.dat", line + "_" + train + ".sim", line + "_" + train + ".dat"}) {
+        EXPECT_TRUE(get(out + "/" + f) == get(alone + f)) << f;
+      }
+    }
+    EXPECT_FALSE(fs::exists(dir() / out / "A_0.sim"));
+  }
+  // Written all the same, a faulty build after clean ones draws its own plan.
+  EXPECT_EQ(run({"compile", "set", "--out", "faulty_too", "-j", "1", "--write-faulty"}).status, 3);
+  EXPECT_TRUE(fs::exists(dir() / "faulty_too" / "A_9.sim"));
+  EXPECT_TRUE(get("faulty_too/A_linea.dat") == get("alone_A1/A_linea.dat"));
+}
+
 /// Which of two builds each file of `out` equals: 'a', 'b', or '?' for neither.
 char build_of(const std::string& bytes, const std::string& a, const std::string& b) {
   return bytes == a ? 'a' : bytes == b ? 'b' : '?';

@@ -78,6 +78,7 @@ add_executable(scenario_tests EXCLUDE_FROM_ALL
   format_literals_test.cpp
   recovered_build_test.cpp
   shared_output_folder_test.cpp
+  line_route_plans_test.cpp
   folder_report_totals_test.cpp
   lsp_header_limit_test.cpp
   lsp_preview_test.cpp

@@ -30,22 +30,25 @@ std::shared_ptr<const std::string> bytes_of(const ByteSource& source) {
 
 }  // namespace
 
-/// Takes the names of a write once no other thread holds any of them, and
-/// gives them back however the write ends.
+/// Takes the names of a write: those it writes once no other thread holds
+/// them, those it keeps as they are once no other thread is writing them.
+/// Gives them back however the write ends.
 class SharedOutputFolder::Claim {
  public:
-  Claim(const SharedOutputFolder& folder, std::vector<std::string> names) : folder_(folder), names_(std::move(names)) {
+  Claim(const SharedOutputFolder& folder, std::vector<std::string> written, std::vector<std::string> kept = {})
+      : folder_(folder), written_(std::move(written)), kept_(std::move(kept)) {
     std::unique_lock<std::mutex> lock(folder_.mutex_);
-    folder_.released_.wait(lock, [this] {
-      return std::none_of(names_.begin(), names_.end(),
-                          [this](const std::string& n) { return folder_.claimed_.count(n) != 0; });
-    });
-    folder_.claimed_.insert(names_.begin(), names_.end());
+    folder_.released_.wait(lock, [this] { return free(); });
+    for (const std::string& n : written_) folder_.claimed_[n] = kBeingWritten;
+    for (const std::string& n : kept_) ++folder_.claimed_[n];
   }
   ~Claim() {
     {
       const std::lock_guard<std::mutex> lock(folder_.mutex_);
-      for (const std::string& n : names_) folder_.claimed_.erase(n);
+      for (const std::string& n : written_) folder_.claimed_.erase(n);
+      for (const std::string& n : kept_) {
+        if (--folder_.claimed_[n] == 0) folder_.claimed_.erase(n);
+      }
     }
     folder_.released_.notify_all();
   }
@@ -53,17 +56,29 @@ class SharedOutputFolder::Claim {
   Claim& operator=(const Claim&) = delete;
 
  private:
+  static constexpr int kBeingWritten = -1;
+
+  bool free() const {
+    const auto& claimed = folder_.claimed_;
+    return std::none_of(written_.begin(), written_.end(), [&](const std::string& n) { return claimed.count(n) != 0; }) &&
+           std::none_of(kept_.begin(), kept_.end(), [&](const std::string& n) {
+             const auto it = claimed.find(n);
+             return it != claimed.end() && it->second == kBeingWritten;
+           });
+  }
+
   const SharedOutputFolder& folder_;
-  std::vector<std::string> names_;
+  std::vector<std::string> written_;
+  std::vector<std::string> kept_;
 };
 
 bool SharedOutputFolder::exists(const std::string& name) const {
-  const Claim claim(*this, {name});
+  const Claim claim(*this, {}, {name});
   return inner_.exists(name);
 }
 
 std::optional<std::string> SharedOutputFolder::read(const std::string& name) const {
-  const Claim claim(*this, {name});
+  const Claim claim(*this, {}, {name});
   return inner_.read(name);
 }
 
@@ -83,30 +98,34 @@ void SharedOutputFolder::replace_from(const std::string& name, const ByteSource&
 }
 
 void SharedOutputFolder::replace_all(const std::vector<FileWrite>& files) {
-  // Compared before the turn, by each thread apart and without a copy: the
-  // line image every train of a line yields again is found unchanged.
-  std::vector<Bytes> before(files.size());
-  std::vector<bool> same(files.size());
-  std::vector<std::string> names;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    names.push_back(files[i].name);
-    before[i] = remembered(files[i].name);
-    same[i] = before[i] && yields(files[i].source, *before[i]);
+  for (;;) {
+    // Compared before the claim, by each thread apart and without a copy: the
+    // line image every train of a line yields again is found unchanged, and
+    // the trains keep it side by side while each writes its own files.
+    std::vector<Bytes> before(files.size());
+    std::vector<std::string> written;
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      before[i] = remembered(files[i].name);
+      // Still there: a file taken away meanwhile is written again.
+      const bool same = before[i] && yields(files[i].source, *before[i]) && inner_.exists(files[i].name);
+      (same ? kept : written).push_back(files[i].name);
+    }
+    const Claim claim(*this, written, kept);
+    bool unchanged = true;
+    for (std::size_t i = 0; i < files.size(); ++i) unchanged = unchanged && remembered(files[i].name) == before[i];
+    if (!unchanged) continue;  // another thread wrote one of them meanwhile: compare again
+    std::vector<Bytes> bytes = before;
+    std::vector<FileWrite> changed;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (std::find(written.begin(), written.end(), files[i].name) == written.end()) continue;
+      bytes[i] = bytes_of(files[i].source);
+      changed.push_back({files[i].name, [&bytes, i](const ByteSink& sink) { sink(*bytes[i]); }});
+    }
+    if (!changed.empty()) inner_.replace_all(changed);
+    for (std::size_t i = 0; i < files.size(); ++i) remember(files[i].name, std::move(bytes[i]));
+    return;
   }
-  const Claim claim(*this, names);
-  // While the names are ours, no other thread changes what is remembered of them.
-  std::vector<Bytes> bytes(files.size());
-  std::vector<FileWrite> changed;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    bytes[i] = remembered(files[i].name);
-    if (bytes[i] != before[i]) same[i] = bytes[i] && yields(files[i].source, *bytes[i]);  // written meanwhile
-    // Still there: a file taken away meanwhile is written again.
-    if (same[i] && inner_.exists(files[i].name)) continue;
-    bytes[i] = bytes_of(files[i].source);
-    changed.push_back({files[i].name, [&bytes, i](const ByteSink& sink) { sink(*bytes[i]); }});
-  }
-  if (!changed.empty()) inner_.replace_all(changed);
-  for (std::size_t i = 0; i < files.size(); ++i) remember(files[i].name, std::move(bytes[i]));
 }
 
 SharedOutputFolder::Bytes SharedOutputFolder::remembered(const std::string& name) const {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +17,7 @@ namespace sb {
 
 /// Lets the threads of a run write into one folder. Sets of different files
 /// are written side by side; a file one thread is writing is waited for by
-/// any other that would write it too. `inner` must take writes of different
+/// any other that would write it or keep it as part of its set. `inner` must take writes of different
 /// files from several threads at once, as a folder on disk does. The run holds
 /// the folder's lock throughout, so what it wrote stays as written.
 class SharedOutputFolder : public Folder {
@@ -45,7 +45,7 @@ class SharedOutputFolder : public Folder {
   /// trains are compiled, each train's own files pass through.
   static constexpr std::size_t kRemembered = 4;
 
-  /// The names one thread has taken for writing, given back when it ends.
+  /// The names one thread has taken for writing or keeping, given back when it ends.
   class Claim;
 
   Bytes remembered(const std::string& name) const;
@@ -54,7 +54,8 @@ class SharedOutputFolder : public Folder {
   Folder& inner_;
   mutable std::mutex mutex_;
   mutable std::condition_variable released_;
-  mutable std::set<std::string> claimed_;  ///< guarded by mutex_
+  /// Names held now: by how many threads keeping them, or -1 while one writes it.
+  mutable std::map<std::string, int> claimed_;  ///< guarded by mutex_
   std::vector<Written> written_;   ///< guarded by mutex_
   std::size_t turns_ = 0;          ///< guarded by mutex_
 };

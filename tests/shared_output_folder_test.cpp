@@ -42,14 +42,15 @@ class CountingFolder : public MemoryFolder {
 /// under way at the same time, and which notes the most writes it saw at once.
 class MeetingFolder : public CountingFolder {
  public:
-  explicit MeetingFolder(std::chrono::milliseconds patience) : patience_(patience) {}
+  explicit MeetingFolder(std::chrono::milliseconds patience) : patience(patience) {}
+  std::chrono::milliseconds patience;
   int most_at_once = 0;
   void replace_all(const std::vector<FileWrite>& files) override {
     {
       std::unique_lock<std::mutex> lock(meeting_);
       most_at_once = std::max(most_at_once, ++inside_);
       met_.notify_all();
-      met_.wait_for(lock, patience_, [this] { return most_at_once >= 2; });
+      met_.wait_for(lock, patience, [this] { return most_at_once >= 2; });
     }
     CountingFolder::replace_all(files);
     const std::lock_guard<std::mutex> lock(meeting_);
@@ -57,7 +58,6 @@ class MeetingFolder : public CountingFolder {
   }
 
  private:
-  std::chrono::milliseconds patience_;
   std::mutex meeting_;
   std::condition_variable met_;
   int inside_ = 0;
@@ -147,6 +147,21 @@ TEST(SharedOutputFolder, TwoTrainsOwnFilesAreWrittenSideBySide) {
   EXPECT_EQ(disk.most_at_once, 2) << "each waited for the other's write to end";
   EXPECT_EQ(disk.read("A_1.sim"), "one");
   EXPECT_EQ(disk.read("A_2.sim"), "two");
+}
+
+TEST(SharedOutputFolder, TrainsOfOneLineKeepItsImageAndWriteTheirOwnFilesSideBySide) {
+  MeetingFolder disk(std::chrono::milliseconds(0));
+  SharedOutputFolder shared(disk);
+  const std::string image(20000, 'L');
+  shared.replace_all(set_of({{"A_linea.dat", image}, {"A_0.dat", "0"}}));
+  disk.most_at_once = 0;
+  disk.patience = std::chrono::seconds(10);  // met at once when right; the deadline only ends a failure
+  std::thread other([&] { shared.replace_all(set_of({{"A_linea.dat", image}, {"A_1.dat", "1"}})); });
+  shared.replace_all(set_of({{"A_linea.dat", image}, {"A_2.dat", "2"}}));
+  other.join();
+  EXPECT_EQ(disk.most_at_once, 2) << "each waited for the other's write to end";
+  EXPECT_EQ(disk.writes["A_linea.dat"], 1);
+  EXPECT_EQ(disk.read("A_2.dat"), "2");
 }
 
 TEST(SharedOutputFolder, AFileIsNeverWrittenByTwoThreadsAtOnce) {

@@ -5,8 +5,9 @@ FUZZ_BUILD ?= build-fuzz
 WIN_BUILD  ?= build-windows
 TSAN_BUILD ?= build-tsan
 # The tests that run threads: the preview server with its file watcher and
-# event streams, a folder of scenarios on several cores, the language server.
-TSAN_TESTS ?= (^|/)(PreviewServer|PreviewServerTest|PreviewCommand|PreviewRebuilds|PreviewExchange|PreviewBuild|FileWatcherTest|StopSignals|FolderCli|LspServerTest)[.]|^lsp_neovim$$
+# event streams, a folder of scenarios on several cores and the output folder
+# its threads share, the language server.
+TSAN_TESTS ?= (^|/)(PreviewServer|PreviewServerTest|PreviewCommand|PreviewRebuilds|PreviewExchange|PreviewBuild|FileWatcherTest|StopSignals|FolderCli|FolderMode|SharedOutputFolder|LspServerTest)[.]|^lsp_neovim$$
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 

@@ -67,13 +67,13 @@ ScenarioReport check_one(const FolderScenario& s, int max_faults) {
 }
 
 ScenarioReport compile_one(const FolderScenario& s, const fs::path& out_dir, Folder& held_output,
-                           LineRoutePlans& plans, bool write_faulty) {
+                           LineRoutePlans* plans, bool write_faulty) {
   ScenarioReport report = report_of(s);
   const auto start = std::chrono::steady_clock::now();
   try {
     CompileRequest request{report.line_file, report.train_file, s.identity.line_name, s.identity.train_number, out_dir};
     request.held_output = &held_output;
-    request.route_plans = &plans;
+    request.route_plans = plans;
     request.write_faulty = write_faulty;
     const CompileResult r = compile_scenario(request);
     report.written = r.written;
@@ -163,10 +163,17 @@ std::vector<ScenarioReport> compile_folder(const std::vector<FolderScenario>& sc
   DiskFolder out(out_dir);
   out.lock(waiting);
   SharedOutputFolder turns(out);
-  LineRoutePlans plans;  // the trains of a line draw its plan once between them
+  // The trains of a line draw its plan once between them; the plan of a line
+  // with one train is neither copied nor kept.
+  LineRoutePlans plans;
+  std::map<std::string, int> trains_of;
+  for (const FolderScenario& s : scenarios) ++trains_of[s.identity.line_name];
+  std::vector<LineRoutePlans*> plans_of;
+  for (const FolderScenario& s : scenarios) plans_of.push_back(trains_of[s.identity.line_name] > 1 ? &plans : nullptr);
   std::vector<ScenarioReport> reports(scenarios.size());
-  run_parallel(scenarios.size(), threads,
-               [&](std::size_t i) { reports[i] = compile_one(scenarios[i], out_dir, turns, plans, write_faulty); });
+  run_parallel(scenarios.size(), threads, [&](std::size_t i) {
+    reports[i] = compile_one(scenarios[i], out_dir, turns, plans_of[i], write_faulty);
+  });
   return reports;
 }
 

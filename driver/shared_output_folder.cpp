@@ -18,16 +18,6 @@ bool yields(const ByteSource& source, const std::string& bytes) {
   return same && at == bytes.size();
 }
 
-/// The bytes a source yields, copied once into room measured first.
-std::shared_ptr<const std::string> bytes_of(const ByteSource& source) {
-  std::size_t size = 0;
-  source([&size](std::string_view piece) { size += piece.size(); });
-  auto bytes = std::make_shared<std::string>();
-  bytes->reserve(size);
-  source([&bytes](std::string_view piece) { bytes->append(piece); });
-  return bytes;
-}
-
 }  // namespace
 
 /// Takes the names of a write: those it writes once no other thread holds
@@ -103,13 +93,14 @@ void SharedOutputFolder::replace_all(const std::vector<FileWrite>& files) {
     // line image every train of a line yields again is found unchanged, and
     // the trains keep it side by side while each writes its own files.
     std::vector<Bytes> before(files.size());
+    std::vector<bool> same(files.size());
     std::vector<std::string> written;
     std::vector<std::string> kept;
     for (std::size_t i = 0; i < files.size(); ++i) {
       before[i] = remembered(files[i].name);
       // Still there: a file taken away meanwhile is written again.
-      const bool same = before[i] && yields(files[i].source, *before[i]) && inner_.exists(files[i].name);
-      (same ? kept : written).push_back(files[i].name);
+      same[i] = before[i] && yields(files[i].source, *before[i]) && inner_.exists(files[i].name);
+      (same[i] ? kept : written).push_back(files[i].name);
     }
     const Claim claim(*this, written, kept);
     bool unchanged = true;
@@ -118,8 +109,8 @@ void SharedOutputFolder::replace_all(const std::vector<FileWrite>& files) {
     std::vector<Bytes> bytes = before;
     std::vector<FileWrite> changed;
     for (std::size_t i = 0; i < files.size(); ++i) {
-      if (std::find(written.begin(), written.end(), files[i].name) == written.end()) continue;
-      bytes[i] = bytes_of(files[i].source);
+      if (same[i]) continue;
+      bytes[i] = std::make_shared<const std::string>(bytes_of(files[i].source));
       changed.push_back({files[i].name, [&bytes, i](const ByteSink& sink) { sink(*bytes[i]); }});
     }
     if (!changed.empty()) inner_.replace_all(changed);

@@ -88,17 +88,20 @@ void DiskFolder::remove(const std::string& name) {
   }
 }
 
-void Folder::replace_from(const std::string& name, const ByteSource& source) {
+std::string bytes_of(const ByteSource& source) {
+  std::size_t size = 0;
+  source([&size](std::string_view piece) { size += piece.size(); });
   std::string bytes;
+  bytes.reserve(size);
   source([&bytes](std::string_view piece) { bytes.append(piece); });
-  replace(name, bytes);
+  return bytes;
 }
 
+void Folder::replace_from(const std::string& name, const ByteSource& source) { replace(name, bytes_of(source)); }
+
 void Folder::replace_all(const std::vector<FileWrite>& files) {
-  std::vector<std::string> all(files.size());
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    files[i].source([&](std::string_view piece) { all[i].append(piece); });
-  }
+  std::vector<std::string> all;
+  for (const FileWrite& f : files) all.push_back(bytes_of(f.source));
   for (std::size_t i = 0; i < files.size(); ++i) replace(files[i].name, all[i]);
 }
 
@@ -149,15 +152,8 @@ void MemoryFolder::replace(const std::string& name, std::string_view bytes) {
 
 void MemoryFolder::replace_all(const std::vector<FileWrite>& files) {
   // All made before any is replaced, as on disk: a source that throws leaves the older set.
-  // Each source is measured first, so that a file of many pieces is copied once, not
-  // again at each growth of its buffer; the sources only encode, so a second call is cheap.
-  std::vector<std::string> all(files.size());
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    std::size_t size = 0;
-    files[i].source([&size](std::string_view piece) { size += piece.size(); });
-    all[i].reserve(size);
-    files[i].source([&](std::string_view piece) { all[i].append(piece); });
-  }
+  std::vector<std::string> all;
+  for (const FileWrite& f : files) all.push_back(bytes_of(f.source));
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& name = files[i].name;
     files_[name] = std::move(all[i]);

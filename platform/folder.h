@@ -20,6 +20,11 @@ namespace sb {
 
 class FolderLock;
 
+/// The bytes a source produces, gathered into room measured first, so that a
+/// file of many pieces is copied once (the sources only encode: a second call
+/// is cheap).
+std::string bytes_of(const ByteSource& source);
+
 /// One file of a set: its name and what produces its bytes.
 struct FileWrite {
   std::string name;

@@ -1,4 +1,5 @@
-# Entry points: `make run` builds and runs the default build, `make test` runs every test.
+# Entry points: `make run` builds and runs the default build, `make test` runs every test,
+# `make check` the normal suite alone (`AREA=folder`: the tests of one folder).
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
@@ -11,7 +12,9 @@ TSAN_TESTS ?= (^|/)(PreviewServer|PreviewServerTest|PreviewCommand|PreviewRebuil
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup setup-test setup-windows configure build build-all run test sanitize tsan bench fuzz docs clean windows windows-build windows-test
+.PHONY: setup setup-test setup-windows configure build build-all run test check check-run sanitize \
+  sanitize-build sanitize-run tsan tsan-build tsan-run bench fuzz docs clean windows windows-build \
+  windows-test windows-test-build windows-test-run
 
 setup:
 	@bash scripts/setup
@@ -19,8 +22,10 @@ setup:
 setup-test:
 	@bash scripts/setup test
 
+# Each build folder is configured when it is new or its options change
+# (scripts/configure); a build runs CMake again by itself when a CMakeLists.txt changes.
 configure: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@bash scripts/configure $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
 # `make run` builds only the program it runs; the tests and benchmarks are
 # built by `make test`.
@@ -28,7 +33,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target scenario_builder
 
 build-all: setup-test
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSB_REQUIRE_TESTS=ON >/dev/null
+	@bash scripts/configure $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSB_REQUIRE_TESTS=ON
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -37,20 +42,37 @@ run: build
 
 # Every test, once as built and once under AddressSanitizer and UBSan; the
 # tests that run threads once more under ThreadSanitizer; the Windows program's
-# suite, cross-built and run under Wine.
-test: build-all
+# suite, cross-built and run under Wine. Each step is timed (scripts/test_steps).
+test:
+	@bash scripts/test_steps "build=build-all" "suite=check-run" \
+	  "sanitizer build=sanitize-build" "sanitizer suite=sanitize-run" \
+	  "ThreadSanitizer build=tsan-build" "ThreadSanitizer suite=tsan-run" \
+	  "Windows build=windows-test-build" "Wine suite=windows-test-run"
+
+# The developers' loop: the normal suite alone, from a warm build in seconds;
+# `make check AREA=compiler` builds and runs only the tests of one folder
+# (each test carries its folder as a CTest label: `ctest -L compiler`).
+AREA ?=
+check:
+ifeq ($(AREA),)
+	@$(MAKE) --no-print-directory build-all
+	@$(MAKE) --no-print-directory check-run
+else
+	@bash scripts/configure $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSB_REQUIRE_TESTS=ON
+	@cmake --build $(BUILD) -j $(JOBS) --target tests_$(AREA) large_scenario_files
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L '^$(AREA)$$'
+endif
+
+check-run:
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory sanitize
-	@$(MAKE) --no-print-directory tsan
-	@$(MAKE) --no-print-directory windows-test
 
 setup-windows:
 	@bash scripts/setup windows
 
 # The Windows program, cross-compiled with mingw-w64: one static .exe.
 windows-build: setup-windows
-	@cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DSB_BENCH=OFF >/dev/null
+	@bash scripts/configure $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DSB_BENCH=OFF -DSB_REQUIRE_TESTS=ON
 	@cmake --build $(WIN_BUILD) -j $(JOBS) --target scenario_builder
 
 # scenario_builder-VERSION-win64.zip: the .exe, the README, docs/ and the licence.
@@ -60,21 +82,37 @@ windows: windows-build
 
 # The Windows tests, cross-built and run under Wine (scripts/wine-tests),
 # among them the default build's six files checked against Linux's sha256 list.
-windows-test: setup-test
-	@cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DSB_BENCH=OFF -DSB_REQUIRE_TESTS=ON >/dev/null
-	@cmake --build $(WIN_BUILD) -j $(JOBS) --target scenario_builder scenario_tests
-	@bash scripts/wine-tests $(WIN_BUILD) -j $(JOBS)
+windows-test: windows-test-build
+	@$(MAKE) --no-print-directory windows-test-run
 
-sanitize: setup-test
-	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSB_SANITIZE=ON -DSB_BENCH=OFF -DSB_REQUIRE_TESTS=ON >/dev/null
+windows-test-build: setup-test
+	@bash scripts/configure $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DSB_BENCH=OFF -DSB_REQUIRE_TESTS=ON
+	@cmake --build $(WIN_BUILD) -j $(JOBS) --target scenario_builder scenario_tests
+
+windows-test-run:
+	@bash scripts/wine-tests $(WIN_BUILD) --output-on-failure -j $(JOBS)
+
+sanitize: sanitize-build
+	@$(MAKE) --no-print-directory sanitize-run
+
+sanitize-build: setup-test
+	@bash scripts/configure $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSB_SANITIZE=ON -DSB_BENCH=OFF -DSB_REQUIRE_TESTS=ON
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
+
+sanitize-run:
 	@cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Only the threaded tests: the rest run no thread for ThreadSanitizer to watch.
-tsan: setup-test
-	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSB_TSAN=ON -DSB_BENCH=OFF -DSB_REQUIRE_TESTS=ON >/dev/null
+# Only the threaded tests: the rest run no thread for ThreadSanitizer to watch,
+# and only the test programs that hold them are built.
+tsan: tsan-build
+	@$(MAKE) --no-print-directory tsan-run
+
+tsan-build: setup-test
+	@bash scripts/configure $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSB_TSAN=ON -DSB_BENCH=OFF -DSB_REQUIRE_TESTS=ON
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target scenario_tests
+
+tsan-run:
 	@cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 $(TSAN_OPTIONS)" \
 	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/bounded_wait.h"
+#include "tests/test_paths.h"
 
 namespace sb::test {
 
@@ -27,7 +28,7 @@ class BackgroundProgram {
   /// `folder`: standard input and output are /dev/null, standard error is read
   /// by read_line().
   BackgroundProgram(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                    const std::filesystem::path& executable = SB_EXECUTABLE) {
+                    const std::filesystem::path& executable = test::program_file()) {
     int pipe_ends[2];
     if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return;
     pid_ = ::fork();

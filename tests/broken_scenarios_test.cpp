@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/diagnostic_suggestions.h"
+#include "tests/cli_fixture.h"
 #include "tests/doc_blocks.h"
 #include "tests/sha256.h"
 #include "tests/test_support.h"
@@ -25,16 +26,14 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using test::Outcome;
 
-constexpr const char* kLineFile = "Prova_linea.txt";
-constexpr const char* kTrainFile = "Prova_42-.txt";
+using test::kTestLineFile;
+using test::kTestTrainFile;
 
-const std::string kLine = "[generale]\r\nlunghezza percorso,    10000\r\n[pendenze]\r\npendenza,  0,   0\r\n[fine]\r\n";
-const std::string kTrain = "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    100\r\n[fine]\r\n";
+using test::kTinyLine;
+using test::kTinyTrain;
 
 /// The train description with `body` between its profiles and its end.
-std::string train_with(const std::string& body) {
-  return "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    100\r\n" + body + "[fine]\r\n";
-}
+using test::train_with;
 
 class BrokenScenario : public ::testing::Test {
  protected:
@@ -42,9 +41,9 @@ class BrokenScenario : public ::testing::Test {
     std::ofstream(ws_.dir() / name, std::ios::binary) << bytes;
   }
   Outcome check(const std::string& line, const std::string& train, std::vector<std::string> more = {}) const {
-    put(kLineFile, line);
-    put(kTrainFile, train);
-    std::vector<std::string> args = {"check", kLineFile, kTrainFile};
+    put(kTestLineFile, line);
+    put(kTestTrainFile, train);
+    std::vector<std::string> args = {"check", kTestLineFile, kTestTrainFile};
     args.insert(args.end(), more.begin(), more.end());
     return ws_.run(args);
   }
@@ -74,51 +73,51 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
 
-const Case kCases[] = {
+const Case kBrokenCases[] = {
     {"GradientOutsideItsRangeAtItsValue",
      "[generale]\r\nlunghezza percorso,    10000\r\n[pendenze]\r\npendenza,  0,   0\r\npendenza,  3800,  300\r\n"
      "pendenza,  5000,  0\r\n[fine]\r\n",
-     kTrain, kLineFile, 5, 19, 22, "25", "error", "gradient 300 \xE2\x80\xB0 is outside -100 to 155 \xE2\x80\xB0", 3,
+     kTinyTrain, kTestLineFile, 5, 19, 22, "25", "error", "gradient 300 \xE2\x80\xB0 is outside -100 to 155 \xE2\x80\xB0", 3,
      "Give `gradient` a value from -100 to 155 \xE2\x80\xB0."},
     {"GradientBelowItsRangeRefusedByTheFinalFill",
-     "[generale]\r\nlunghezza percorso,    10000\r\n[pendenze]\r\npendenza,  0,   -101\r\n[fine]\r\n", kTrain, kLineFile,
+     "[generale]\r\nlunghezza percorso,    10000\r\n[pendenze]\r\npendenza,  0,   -101\r\n[fine]\r\n", kTinyTrain, kTestLineFile,
      4, 17, 21, "25", "error", "gradient -101 \xE2\x80\xB0 is outside -100 to 155 \xE2\x80\xB0", 3, "-100 to 155"},
-    {"SpeedAboveWhatACellHoldsAtItsValue", kLine,
-     train_with("velocita,  2000,  1300\r\nvelocita,  4000,  100\r\n"), kTrainFile, 4, 19, 23, "25", "error",
+    {"SpeedAboveWhatACellHoldsAtItsValue", kTinyLine,
+     train_with("velocita,  2000,  1300\r\nvelocita,  4000,  100\r\n"), kTestTrainFile, 4, 19, 23, "25", "error",
      "speed 1300 km/h is above 1275 km/h, the fastest a cell holds", 3, "Give `speed` a value up to 1275 km/h."},
-    {"SignalWithTenValuesAtItsKeyword", kLine,
+    {"SignalWithTenValuesAtItsKeyword", kTinyLine,
      train_with("segnale,  1050,  1, 5, 1, 0, 0, 0, 0,0,0\r\nsegnale,  2050,  1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n"),
-     kTrainFile, 4, 1, 8, "25", "error", "segnale takes 11 values; this line has 10", 3, "tempo"},
-    {"TextWhereANumberIsWantedNamesTheValue", kLine, train_with("velocita,  2000,  1a0\r\n"), kTrainFile, 4, 19,
+     kTestTrainFile, 4, 1, 8, "25", "error", "segnale takes 11 values; this line has 10", 3, "tempo"},
+    {"TextWhereANumberIsWantedNamesTheValue", kTinyLine, train_with("velocita,  2000,  1a0\r\n"), kTestTrainFile, 4, 19,
      22, "25", "error", "expected a number for `speed`, found '1a0'", 3, "whole number"},
-    {"ValueOutsideItsFieldInTheAuthorsRange", kLine, train_with("sabbia,  70000\r\n"), kTrainFile, 4, 10, 15, "25",
+    {"ValueOutsideItsFieldInTheAuthorsRange", kTinyLine, train_with("sabbia,  70000\r\n"), kTestTrainFile, 4, 10, 15, "25",
      "error", "sand 70000 is outside -32768 to 32767", 3, "Give `sand` a value from -32768 to 32767."},
-    {"StationPositionBetweenTwoMultiplesOf50", kLine,
-     train_with("stazione,  4020, 12,  500,  0, 0, 1,  1,1,0,  4,1,1,    0,   7, 34, 0, PROVA NORD\r\n"), kTrainFile,
+    {"StationPositionBetweenTwoMultiplesOf50", kTinyLine,
+     train_with("stazione,  4020, 12,  500,  0, 0, 1,  1,1,0,  4,1,1,    0,   7, 34, 0, PROVA NORD\r\n"), kTestTrainFile,
      4, 12, 16, "8", "error", "station position not a multiple of 50 (position 4020 m)", 3, "Use 4000 or 4050"},
-    {"MisspeltKeywordLosesItsLine", kLine,
-     train_with("stazone,  4000, 12,  500,  0, 0, 1,  1,1,0,  4,1,1,    0,   7, 34, 0, PIANORO\r\n"), kTrainFile, 4,
+    {"MisspeltKeywordLosesItsLine", kTinyLine,
+     train_with("stazone,  4000, 12,  500,  0, 0, 1,  1,1,0,  4,1,1,    0,   7, 34, 0, PIANORO\r\n"), kTestTrainFile, 4,
      1, 8, "W12", "error",
      "field passed over: 'stazone' holds no keyword: the line is passed over; did you mean `stazione`?", 3,
      "`stazione`"},
-    {"SwappedLettersAreOneEdit", kLine, train_with("sgenale,  1050,  1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n"), kTrainFile,
+    {"SwappedLettersAreOneEdit", kTinyLine, train_with("sgenale,  1050,  1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n"), kTestTrainFile,
      4, 1, 8, "W12", "error",
      "field passed over: 'sgenale' holds no keyword: the line is passed over; did you mean `segnale`?", 3,
      "`segnale`"},
     {"StationCellReplacingABoardLosesIt",
      "[generale]\r\nlunghezza percorso,    10000\r\n[pendenze]\r\npendenza,  0,   0\r\n[cartelli]\r\n"
      "indicatori_vmax,  2950,  100,  110,  120,  0,  ,  ,  ,  0\r\n[fine]\r\n",
-     train_with("stazione,  2750, 12,  500,  0, 0, 1,  1,1,0,  4,1,1,    0,   7, 34, 0, PROVA NORD\r\n"), kTrainFile,
+     train_with("stazione,  2750, 12,  500,  0, 0, 1,  1,1,0,  4,1,1,    0,   7, 34, 0, PROVA NORD\r\n"), kTestTrainFile,
      4, 12, 26, "W8", "error",
      "station cell replaces an object: the station cell 60 replaces the maximum-speed board, line file line 6", 3,
      "Move the station"},
     {"CurveClassOutOfItsDigitsHasTheHelpOfItsCause",
-     "[generale]\r\nlunghezza percorso,    10000\r\n[curve]\r\ncurvad7,  2000,  300\r\n[fine]\r\n", kTrain,
-     kLineFile, 4, 1, 8, "103", "error", "curve keyword without a class digit 1 to 6", 3,
+     "[generale]\r\nlunghezza percorso,    10000\r\n[curve]\r\ncurvad7,  2000,  300\r\n[fine]\r\n", kTinyTrain,
+     kTestLineFile, 4, 1, 8, "103", "error", "curve keyword without a class digit 1 to 6", 3,
      "`curvas` or `curvad` and one digit from 1 to 6"},
-    {"EmptyTrainDescriptionReadsNothing", kLine, "", kTrainFile, 0, 0, 0, "W17", "error",
+    {"EmptyTrainDescriptionReadsNothing", kTinyLine, "", kTestTrainFile, 0, 0, 0, "W17", "error",
      "nothing of the train description read: the train description is empty", 3, ""},
-    {"UnbracketedGeneraleReadsNothing", kLine, "generale\r\nvelocita,   0,    100\r\n[fine]\r\n", kTrainFile, 1, 1,
+    {"UnbracketedGeneraleReadsNothing", kTinyLine, "generale\r\nvelocita,   0,    100\r\n[fine]\r\n", kTestTrainFile, 1, 1,
      9, "W17", "error",
      "nothing of the train description read: it has no [generale] line, and only what follows one is read", 3, ""},
 };
@@ -167,7 +166,7 @@ TEST_P(Cases, TextAndJsonNameTheSamePlaceWordsAndStatus) {
   EXPECT_GE(report["errors"].get<int>(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Check, Cases, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Check, Cases, ::testing::ValuesIn(kBrokenCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ---- No internal encodings ---------------------------------------------------
@@ -251,7 +250,7 @@ TEST(Suggestions, TheTwoNearestMultiplesLieOnEitherSide) {
 }
 
 TEST_F(BrokenScenario, AMisspeltKeywordComesWithItsFixAndAStrayWordWithNone) {
-  const Outcome o = check(kLine, train_with("stazone,  4000, 12,  500,  0, 0, 1,  1,1,0,  4,1,1,    0,   7, 34, 0, "
+  const Outcome o = check(kTinyLine, train_with("stazone,  4000, 12,  500,  0, 0, 1,  1,1,0,  4,1,1,    0,   7, 34, 0, "
                                             "PIANORO\r\nnota bene\r\n"),
                           {"--json"});
   const json report = json::parse(o.out);
@@ -269,7 +268,7 @@ TEST_F(BrokenScenario, AMisspeltKeywordComesWithItsFixAndAStrayWordWithNone) {
 }
 
 TEST_F(BrokenScenario, ASignalOnATakenCellIsToldTheNearestFreeCells) {
-  const Outcome o = check(kLine, train_with("segnale,  1050,  1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n"
+  const Outcome o = check(kTinyLine, train_with("segnale,  1050,  1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n"
                                             "segnale,  1060,  1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n"),
                           {"--json"});
   const json report = json::parse(o.out);
@@ -294,7 +293,7 @@ TEST_F(BrokenScenario, AWarningThatCausedAnErrorIsItsFirstNoteNotAWarningOfItsOw
       {"a section named like a keyword", "[segnale]\r\nsegnale,  1050,  1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n", 1},
   };
   for (const auto& c : cases) {
-    const Outcome o = check(kLine, train_with(c.body), {"--json"});
+    const Outcome o = check(kTinyLine, train_with(c.body), {"--json"});
     const json report = json::parse(o.out);
     ASSERT_EQ(report["diagnostics"].size(), 1u) << c.label << "\n" << o.out;
     const json& d = report["diagnostics"][0];
@@ -349,9 +348,9 @@ const std::string kTypoTrain =
     train_with("stazone,  4000, 12,  500,  0, 0, 1,  1,1,0,  4,1,1,    0,   7, 34, 0, PIANORO\r\n");
 
 TEST_F(BrokenScenario, CompileWarnsOfLostContentAndStillWritesItsFiles) {
-  put(kLineFile, kLine);
-  put(kTrainFile, kTypoTrain);
-  const Outcome o = run({"compile", kLineFile, kTrainFile, "--out", "out"});
+  put(kTestLineFile, kTinyLine);
+  put(kTestTrainFile, kTypoTrain);
+  const Outcome o = run({"compile", kTestLineFile, kTestTrainFile, "--out", "out"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.err.find("warning W12: field passed over: 'stazone' holds no keyword: the line is passed over; did you "
                        "mean `stazione`?"),
@@ -361,16 +360,16 @@ TEST_F(BrokenScenario, CompileWarnsOfLostContentAndStillWritesItsFiles) {
 }
 
 TEST_F(BrokenScenario, StrictCompileWritesNothingAndEndsWithThree) {
-  put(kLineFile, kLine);
-  put(kTrainFile, kTrain);
-  ASSERT_EQ(run({"compile", kLineFile, kTrainFile, "--out", "out"}).status, 0);
+  put(kTestLineFile, kTinyLine);
+  put(kTestTrainFile, kTinyTrain);
+  ASSERT_EQ(run({"compile", kTestLineFile, kTestTrainFile, "--out", "out"}).status, 0);
   std::map<std::string, std::string> before;
   for (const auto& e : fs::directory_iterator(dir() / "out")) {
     before[e.path().filename().string()] = test::sha256_hex(test::slurp(e.path()));
   }
   ASSERT_EQ(before.size(), 3u);
-  put(kTrainFile, kTypoTrain);
-  const Outcome o = run({"compile", kLineFile, kTrainFile, "--out", "out", "--strict"});
+  put(kTestTrainFile, kTypoTrain);
+  const Outcome o = run({"compile", kTestLineFile, kTestTrainFile, "--out", "out", "--strict"});
   EXPECT_EQ(o.status, 3);
   EXPECT_NE(o.err.find("error W12: "), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("nothing written: "), std::string::npos) << o.err;
@@ -380,8 +379,8 @@ TEST_F(BrokenScenario, StrictCompileWritesNothingAndEndsWithThree) {
   }
   EXPECT_EQ(after, before);
   // Without lost content, --strict changes nothing.
-  put(kTrainFile, kTrain);
-  EXPECT_EQ(run({"compile", kLineFile, kTrainFile, "--out", "out", "--strict"}).status, 0);
+  put(kTestTrainFile, kTinyTrain);
+  EXPECT_EQ(run({"compile", kTestLineFile, kTestTrainFile, "--out", "out", "--strict"}).status, 0);
 }
 
 }  // namespace

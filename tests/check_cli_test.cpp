@@ -25,14 +25,14 @@ namespace sb {
 namespace {
 
 namespace fs = std::filesystem;
-using json = nlohmann::ordered_json;
+using nlohmann::ordered_json;
 using test::Outcome;
 
-const std::string& kLine = test::kTinyLine;
-const std::string& kTrain = test::kTinyTrain;
+using test::kTinyLine;
+using test::kTinyTrain;
 using test::kWarnedTrain;
 /// Two faults: a signal on a signal's cell, and a malformed speed after it.
-const std::string kFaultyTrain =
+const std::string kTrainWithTwoFaults =
     "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    100\r\n"
     "segnale,  1050,  1, 5, 1, 0, 0, 0, 0,0,0, 0\r\nsegnale,  1060,  1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n"
     "velocita,  900,  1a0\r\n[fine]\r\n";
@@ -40,8 +40,8 @@ const std::string kFaultyTrain =
 class CheckCli : public test::ProgramFolder {};
 
 TEST_F(CheckCli, ACleanScenarioSaysSoAndEndsWithZero) {
-  put("Prova_linea.txt", kLine);
-  put("Prova_42-.txt", kTrain);
+  put("Prova_linea.txt", kTinyLine);
+  put("Prova_42-.txt", kTinyTrain);
   const auto before = listing();
   const Outcome o = run({"check", "Prova_linea.txt", "Prova_42-.txt"});
   EXPECT_EQ(o.status, 0);
@@ -51,8 +51,8 @@ TEST_F(CheckCli, ACleanScenarioSaysSoAndEndsWithZero) {
 }
 
 TEST_F(CheckCli, FaultsGoToStandardOutputAndEndWithThree) {
-  put("in/Prova_linea.txt", kLine);
-  put("in/Prova_42-.txt", kFaultyTrain);
+  put("in/Prova_linea.txt", kTinyLine);
+  put("in/Prova_42-.txt", kTrainWithTwoFaults);
   const auto before = listing();
   const Outcome o = run({"check", "in/Prova_linea.txt", "in/Prova_42-.txt"});
   EXPECT_EQ(o.status, 3);
@@ -66,12 +66,12 @@ TEST_F(CheckCli, FaultsGoToStandardOutputAndEndWithThree) {
 }
 
 TEST_F(CheckCli, JsonHasTheDocumentedKeysAndTheSameFaults) {
-  put("Prova_linea.txt", kLine);
-  put("Prova_42-.txt", kFaultyTrain);
+  put("Prova_linea.txt", kTinyLine);
+  put("Prova_42-.txt", kTrainWithTwoFaults);
   const Outcome o = run({"check", "Prova_linea.txt", "Prova_42-.txt", "--json"});
   EXPECT_EQ(o.status, 3);
   ASSERT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1) << o.out;
-  const json j = json::parse(o.out);
+  const ordered_json j = ordered_json::parse(o.out);
   EXPECT_EQ(j["errors"], 2);
   EXPECT_EQ(j["warnings"], 0);
   ASSERT_EQ(j["diagnostics"].size(), 2u);
@@ -85,7 +85,7 @@ TEST_F(CheckCli, JsonHasTheDocumentedKeysAndTheSameFaults) {
 }
 
 TEST_F(CheckCli, WarningsAloneEndWithZeroUnlessStrict) {
-  put("Prova_linea.txt", kLine);
+  put("Prova_linea.txt", kTinyLine);
   put("Prova_42-.txt", kWarnedTrain);
   const Outcome plain = run({"check", "Prova_linea.txt", "Prova_42-.txt"});
   EXPECT_EQ(plain.status, 0);
@@ -95,16 +95,16 @@ TEST_F(CheckCli, WarningsAloneEndWithZeroUnlessStrict) {
 }
 
 TEST_F(CheckCli, MaxLimitsTheErrorsReported) {
-  put("Prova_linea.txt", kLine);
-  put("Prova_42-.txt", kFaultyTrain);
-  const json j = json::parse(run({"check", "Prova_linea.txt", "Prova_42-.txt", "--json", "--max", "1"}).out);
+  put("Prova_linea.txt", kTinyLine);
+  put("Prova_42-.txt", kTrainWithTwoFaults);
+  const ordered_json j = ordered_json::parse(run({"check", "Prova_linea.txt", "Prova_42-.txt", "--json", "--max", "1"}).out);
   EXPECT_EQ(j["errors"], 1);
 }
 
 TEST_F(CheckCli, WrongCommandLinesAreUsageErrors) {
-  put("Prova_linea.txt", kLine);
-  put("Prova_42-.txt", kTrain);
-  put("other.txt", kTrain);
+  put("Prova_linea.txt", kTinyLine);
+  put("Prova_42-.txt", kTinyTrain);
+  put("other.txt", kTinyTrain);
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"check"},
            {"check", "Prova_linea.txt"},
@@ -123,7 +123,7 @@ TEST_F(CheckCli, WrongCommandLinesAreUsageErrors) {
 }
 
 TEST_F(CheckCli, AFileThatCannotBeReadIsOneLineAndStatusOne) {
-  put("Prova_linea.txt", kLine);
+  put("Prova_linea.txt", kTinyLine);
   const Outcome o = run({"check", "Prova_linea.txt", "Prova_42-.txt"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
@@ -131,7 +131,7 @@ TEST_F(CheckCli, AFileThatCannotBeReadIsOneLineAndStatusOne) {
 }
 
 TEST_F(CheckCli, CompileWarnsOnStandardErrorAndKeepsItsResult) {
-  put("Prova_linea.txt", kLine);
+  put("Prova_linea.txt", kTinyLine);
   put("Prova_42-.txt", kWarnedTrain);
   const Outcome o = run({"compile", "Prova_linea.txt", "Prova_42-.txt", "--out", "out"});
   EXPECT_EQ(o.status, 0);
@@ -139,7 +139,7 @@ TEST_F(CheckCli, CompileWarnsOnStandardErrorAndKeepsItsResult) {
   EXPECT_EQ(o.err.rfind("Prova_42-.txt:4:18: warning W16: ", 0), 0u) << o.err;
   const Outcome j = run({"compile", "Prova_linea.txt", "Prova_42-.txt", "--out", "out", "--json"});
   EXPECT_EQ(j.status, 0);
-  EXPECT_EQ(json::parse(j.out)["error_code"], 0);
+  EXPECT_EQ(ordered_json::parse(j.out)["error_code"], 0);
   EXPECT_NE(j.err.find("warning W16"), std::string::npos);
 }
 
@@ -150,13 +150,13 @@ TEST_F(CheckCli, CompileWarnsOnStandardErrorAndKeepsItsResult) {
 class FolderCli : public CheckCli {
  protected:
   void SetUp() override {
-    put("set/A_linea.txt", kLine);
-    put("set/A_1-.txt", kTrain);
-    put("set/A_2-.txt", kFaultyTrain);
-    put("set/B_linea.txt", kLine);
+    put("set/A_linea.txt", kTinyLine);
+    put("set/A_1-.txt", kTinyTrain);
+    put("set/A_2-.txt", kTrainWithTwoFaults);
+    put("set/B_linea.txt", kTinyLine);
     put("set/B_5-.txt", kWarnedTrain);
-    put("set/C_3-.txt", kTrain);
-    put("set/D_linea.txt", kLine);
+    put("set/C_3-.txt", kTinyTrain);
+    put("set/D_linea.txt", kTinyLine);
     put("set/notes.txt", "not a description");
   }
 };
@@ -181,10 +181,10 @@ TEST_F(FolderCli, CheckListsEveryScenarioAndEndsWithTheWorstStatus) {
 }
 
 TEST_F(FolderCli, StrictMakesAFolderWithOnlyWarningsFail) {
-  put("warned/B_linea.txt", kLine);
+  put("warned/B_linea.txt", kTinyLine);
   put("warned/B_5-.txt", kWarnedTrain);
-  put("clean/A_linea.txt", kLine);
-  put("clean/A_1-.txt", kTrain);
+  put("clean/A_linea.txt", kTinyLine);
+  put("clean/A_1-.txt", kTinyTrain);
   const struct {
     std::vector<std::string> args;
     int status;
@@ -206,11 +206,11 @@ TEST_F(FolderCli, JsonIsTheSameOnOneThreadAndOnTwo) {
   const Outcome two = run({"check", "set", "--json", "--jobs", "2"});
   EXPECT_EQ(one.status, 3);
   EXPECT_EQ(one.out, two.out);
-  const json j = json::parse(one.out);
+  const ordered_json j = ordered_json::parse(one.out);
   EXPECT_EQ(j["errors"], 2);
   EXPECT_EQ(j["warnings"], 1);
   ASSERT_EQ(j["scenarios"].size(), 3u);
-  const json& a2 = j["scenarios"][1];
+  const ordered_json& a2 = j["scenarios"][1];
   EXPECT_EQ(a2["line_file"], "set/A_linea.txt");
   EXPECT_EQ(a2["train_file"], "set/A_2-.txt");
   EXPECT_EQ(a2["line_name"], "A");
@@ -235,7 +235,7 @@ TEST_F(FolderCli, CompileWritesEveryScenarioAsASingleCompileWould) {
       EXPECT_FALSE(test::slurp(dir() / "out" / name).empty()) << name;
     }
   }
-  const json j = json::parse(run({"compile", "set", "--out", "out", "--json"}).out);
+  const ordered_json j = ordered_json::parse(run({"compile", "set", "--out", "out", "--json"}).out);
   EXPECT_EQ(j["scenarios"][1]["diagnostics"][0]["code"], "16");
   EXPECT_EQ(j["errors"], 1);
 }

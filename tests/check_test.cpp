@@ -22,8 +22,8 @@
 namespace sb {
 namespace {
 
-constexpr const char* kLineFile = "Prova_linea.txt";
-constexpr const char* kTrainFile = "Prova_42-.txt";
+using test::kTestLineFile;
+using test::kTestTrainFile;
 
 /// The lines joined with `end` after each one.
 std::string joined(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
@@ -33,7 +33,7 @@ std::string joined(const std::vector<std::string>& lines, const std::string& end
 }
 
 CheckResult check(const std::string& line, const std::string& train, int max = kDefaultMaxFaults) {
-  return check_scenario({test::test_identity(), line, train, kLineFile, kTrainFile, max});
+  return check_scenario({test::test_identity(), line, train, kTestLineFile, kTestTrainFile, max});
 }
 
 std::vector<Diagnostic> errors_of(const CheckResult& r) {
@@ -55,7 +55,7 @@ std::string compile_headline(const std::string& line, const std::string& train) 
     return "fatal " + fatal.number();
   }
   if (model.error_code == 0) return "clean";
-  return diagnostic_headline(diagnose(model, DescriptionTexts{kLineFile, kTrainFile, line, train}));
+  return diagnostic_headline(diagnose(model, DescriptionTexts{kTestLineFile, kTestTrainFile, line, train}));
 }
 
 // ---- Several independent faults, every one found, in order -------------------
@@ -144,7 +144,7 @@ TEST_P(CheckFindsEveryFault, InOrderWithFileLineAndColumn) {
     SCOPED_TRACE("error " + std::to_string(i + 1) + ": " + diagnostic_headline(d));
     EXPECT_EQ(d.code, e.code);
     const std::optional<std::string> file =
-        e.file ? std::optional<std::string>(std::string(e.file) == "line" ? kLineFile : kTrainFile) : std::nullopt;
+        e.file ? std::optional<std::string>(std::string(e.file) == "line" ? kTestLineFile : kTestTrainFile) : std::nullopt;
     EXPECT_EQ(d.file, file);
     EXPECT_EQ(d.line, e.line ? std::optional<int>(e.line) : std::nullopt);
     EXPECT_EQ(d.column, e.column ? std::optional<int>(e.column) : std::nullopt);
@@ -193,7 +193,7 @@ TEST(Check, NamesTheOccupantOfATakenCellWithItsLine) {
   const std::vector<DiagnosticNote>& notes = r.report.diagnostics.at(0).notes;
   ASSERT_FALSE(notes.empty());
   EXPECT_EQ(notes[0].message, "cell 60 is taken by the station RIFREDI, FI, train file line 3");
-  EXPECT_EQ(notes[0].file, kTrainFile);
+  EXPECT_EQ(notes[0].file, kTestTrainFile);
   EXPECT_EQ(notes[0].line, 3);
 }
 
@@ -220,7 +220,7 @@ TEST(Check, APositionBeyondTheTrackInTheLineFileIsReportedOnce) {
   EXPECT_EQ(d.code, "15");
   EXPECT_EQ(d.line, 4);  // the first signal: where compile reports it
   ASSERT_FALSE(d.notes.empty());
-  EXPECT_EQ(d.notes[0].file, kLineFile);
+  EXPECT_EQ(d.notes[0].file, kTestLineFile);
   EXPECT_EQ(d.notes[0].line, 5);
 }
 

@@ -29,6 +29,8 @@
 #include "tests/sha256.h"
 #include "tests/golden_digests.h"
 #include "tests/test_support.h"
+#include "tests/cli_fixture.h"
+#include "tests/test_paths.h"
 
 namespace sb {
 namespace {
@@ -44,12 +46,7 @@ constexpr const char* kEmbeddedTrain = "Firenze_Bologna_1536-.txt";
 
 std::size_t line_count(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test::lines_of;
 
 /// A workspace folder the program runs in (its current folder), and a
 /// separate folder for the captured streams so they never show in listings.
@@ -600,7 +597,7 @@ TEST_F(Cli, HelpVersionAndUnknownCommands) {
       {{"sources", "--help"}, 0, {"--out"}},
       {{"inspect", "--help"}, 0, {}},
       {{"plot", "--help"}, 0, {}},
-      {{"--version"}, 0, {SB_VERSION}},
+      {{"--version"}, 0, {test::program_version()}},
       {{"frobnicate"}, 2, {"frobnicate"}},
       {{"--frobnicate"}, 2, {}},
       {{"compile", "--bogus", "a_linea.txt", "a_1-.txt"}, 2, {}},

@@ -26,23 +26,24 @@
 #include "tests/doc_blocks.h"
 #include "tests/sha256.h"
 #include "tests/test_support.h"
+#include "tests/test_paths.h"
 
 namespace sb {
 namespace {
 
 namespace fs = std::filesystem;
-using json = nlohmann::ordered_json;
+using nlohmann::ordered_json;
 using test::Outcome;
 
-const std::string& kLine = test::kTinyLine;
-const std::string& kTrain = test::kTinyTrain;
+using test::kTinyLine;
+using test::kTinyTrain;
 using test::kWarnedTrain;
 using test::lines_of;
 /// A second signal on the first one's cell: error 16 on line 5, column 11.
 const std::string kFaultyTrain =
     "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    100\r\n"
     "segnale,  1050,  1, 5, 1, 0, 0, 0, 0,0,0, 0\r\nsegnale,  1060,  1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n[fine]\r\n";
-/// A clean build with one more signal than kTrain: other bytes in every binary file.
+/// A clean build with one more signal than kTinyTrain: other bytes in every binary file.
 const std::string kOtherTrain =
     "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    100\r\n"
     "segnale,  1050,  1, 5, 1, 0, 0, 0, 0,0,0, 0\r\n[fine]\r\n";
@@ -103,8 +104,8 @@ TEST(DidYouMean, NearestNameWithinTwoEditsAndFewerThanTheWordHasLetters) {
 }
 
 TEST_F(CommandLine, AnUnknownCommandOrOptionGetsTheNearestOneOrNone) {
-  put("Prova_linea.txt", kLine);
-  put("Prova_42-.txt", kTrain);
+  put("Prova_linea.txt", kTinyLine);
+  put("Prova_42-.txt", kTinyTrain);
   struct Case {
     std::vector<std::string> args;
     const char* suggestion;  // nullptr: none may be offered
@@ -246,9 +247,9 @@ TEST(ColourChoice, AlwaysAndNeverAsAskedAutoOnATerminalWithoutNoColor) {
 }
 
 TEST_F(CommandLine, ColourCodesWithAlwaysNoneWithNeverAndTheSameTextOtherwise) {
-  put("Prova_linea.txt", kLine);
+  put("Prova_linea.txt", kTinyLine);
   put("Prova_42-.txt", kFaultyTrain);
-  put("w/Prova_linea.txt", kLine);
+  put("w/Prova_linea.txt", kTinyLine);
   put("w/Prova_42-.txt", kWarnedTrain);
   const std::vector<std::string> compile = {"compile", "Prova_linea.txt", "Prova_42-.txt", "--out", "out"};
   auto with = [](std::vector<std::string> args, const char* choice) {
@@ -291,10 +292,10 @@ std::string on_a_terminal(const fs::path& folder, const std::vector<std::string>
       unsetenv("NO_COLOR");
     }
     if (chdir(folder.c_str()) != 0) _exit(127);
-    std::vector<char*> argv = {const_cast<char*>(SB_EXECUTABLE)};
+    std::vector<char*> argv = {const_cast<char*>(test::program_file())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(SB_EXECUTABLE, argv.data());
+    execv(test::program_file(), argv.data());
     _exit(127);
   }
   std::string shown;
@@ -316,7 +317,7 @@ std::string on_a_terminal(const fs::path& folder, const std::vector<std::string>
 }
 
 TEST_F(CommandLine, OnATerminalAutoColoursUnlessNoColorIsSet) {
-  put("Prova_linea.txt", kLine);
+  put("Prova_linea.txt", kTinyLine);
   put("Prova_42-.txt", kFaultyTrain);
   const std::vector<std::string> compile = {"compile", "Prova_linea.txt", "Prova_42-.txt", "--out", "out"};
   const std::string red = "\x1b[1;31merror 16:";
@@ -348,7 +349,7 @@ TEST(DescriptionKind, TellsALineFromATrainByTheKeywordsTheirLinesStartWith) {
     std::string text;
     DescriptionKind kind;
   };
-  for (const Case& c : {Case{kLine, DescriptionKind::kLine}, Case{kTrain, DescriptionKind::kTrain},
+  for (const Case& c : {Case{kTinyLine, DescriptionKind::kLine}, Case{kTinyTrain, DescriptionKind::kTrain},
                         Case{kFaultyTrain, DescriptionKind::kTrain}, Case{"", DescriptionKind::kUnknown},
                         Case{"[generale]\r\n[fine]\r\n", DescriptionKind::kUnknown},
                         Case{"  Lunghezza Percorso , 100\n", DescriptionKind::kLine},
@@ -360,12 +361,12 @@ TEST(DescriptionKind, TellsALineFromATrainByTheKeywordsTheirLinesStartWith) {
 }
 
 TEST_F(CommandLine, SwappedDescriptionsAreNoticedBeforeAnythingIsWritten) {
-  put("A_linea.txt", kTrain);
-  put("A_1-.txt", kLine);
-  put("B_linea.txt", kTrain);
-  put("B_1-.txt", kTrain);
-  put("C_linea.txt", kLine);
-  put("C_1-.txt", kLine);
+  put("A_linea.txt", kTinyTrain);
+  put("A_1-.txt", kTinyLine);
+  put("B_linea.txt", kTinyTrain);
+  put("B_1-.txt", kTinyTrain);
+  put("C_linea.txt", kTinyLine);
+  put("C_1-.txt", kTinyLine);
   struct Case {
     const char* line;
     const char* train;
@@ -394,8 +395,8 @@ TEST_F(CommandLine, SwappedDescriptionsAreNoticedBeforeAnythingIsWritten) {
 }
 
 TEST_F(CommandLine, AMissingFileIsSaidBeforeAnyNamingRule) {
-  put("in/Prova_42-.txt", kTrain);
-  put("in/wrongly_named.txt", kLine);
+  put("in/Prova_42-.txt", kTinyTrain);
+  put("in/wrongly_named.txt", kTinyLine);
   for (const char* command : {"compile", "check", "preview"}) {
     SCOPED_TRACE(command);
     const Outcome missing = run({command, "in/nessuna.txt", "in/Prova_42-.txt"});
@@ -415,8 +416,8 @@ TEST_F(CommandLine, AMissingFileIsSaidBeforeAnyNamingRule) {
 // ---- A faulty build writes nothing -----------------------------------------------
 
 TEST_F(CommandLine, AFaultyCompileLeavesTheFilesOfTheLastCleanBuild) {
-  put("Prova_linea.txt", kLine);
-  put("Prova_42-.txt", kTrain);
+  put("Prova_linea.txt", kTinyLine);
+  put("Prova_42-.txt", kTinyTrain);
   const std::vector<std::string> compile = {"compile", "Prova_linea.txt", "Prova_42-.txt", "--out", "out"};
   ASSERT_EQ(run(compile).status, 0);
   const auto clean = listing("out");
@@ -436,19 +437,19 @@ TEST_F(CommandLine, AFaultyCompileLeavesTheFilesOfTheLastCleanBuild) {
 
   const Outcome report = run({"compile", "Prova_linea.txt", "Prova_42-.txt", "--out", "out", "--json"});
   EXPECT_EQ(report.status, 3);
-  const json j = json::parse(report.out);
+  const ordered_json j = ordered_json::parse(report.out);
   EXPECT_EQ(j["error_code"], 16);
   EXPECT_EQ(j["written"], false);
-  EXPECT_EQ(j["outputs"], json::array());
+  EXPECT_EQ(j["outputs"], ordered_json::array());
   EXPECT_EQ(listing("out"), clean);
 
   // Asked for, the faulty build is written as a set, with the same status.
   const Outcome faulty =
       run({"compile", "Prova_linea.txt", "Prova_42-.txt", "--out", "out", "--json", "--write-faulty"});
   EXPECT_EQ(faulty.status, 3);
-  const json f = json::parse(faulty.out);
+  const ordered_json f = ordered_json::parse(faulty.out);
   EXPECT_EQ(f["written"], true);
-  EXPECT_EQ(f["outputs"], json(kBinaries));
+  EXPECT_EQ(f["outputs"], ordered_json(kBinaries));
   EXPECT_EQ(f["error_code"], 16);
   EXPECT_EQ(faulty.err.find("nothing written"), std::string::npos) << faulty.err;
   const auto written = listing("out");
@@ -457,7 +458,7 @@ TEST_F(CommandLine, AFaultyCompileLeavesTheFilesOfTheLastCleanBuild) {
 }
 
 TEST_F(CommandLine, AFaultyCompileIntoAnEmptyFolderSaysItHoldsNoEarlierBuild) {
-  put("Prova_linea.txt", kLine);
+  put("Prova_linea.txt", kTinyLine);
   put("Prova_42-.txt", kFaultyTrain);
   const Outcome o = run({"compile", "Prova_linea.txt", "Prova_42-.txt", "--out", "out"});
   EXPECT_EQ(o.status, 3);
@@ -466,18 +467,18 @@ TEST_F(CommandLine, AFaultyCompileIntoAnEmptyFolderSaysItHoldsNoEarlierBuild) {
             "(--write-faulty writes it anyway)");
   EXPECT_FALSE(fs::exists(dir() / "out")) << "not even the folder is made";
   // A clean compile answers with a JSON "written": true.
-  put("Prova_42-.txt", kTrain);
+  put("Prova_42-.txt", kTinyTrain);
   const Outcome clean = run({"compile", "Prova_linea.txt", "Prova_42-.txt", "--out", "out", "--json"});
   EXPECT_EQ(clean.status, 0);
-  EXPECT_EQ(json::parse(clean.out)["written"], true);
+  EXPECT_EQ(ordered_json::parse(clean.out)["written"], true);
   EXPECT_EQ(listing("out").size(), 3u);
 }
 
 // Only the train's own files tell of an earlier build: the line image is
 // shared by every train of the line.
 TEST_F(CommandLine, AFaultyCompileBesideAnotherTrainsFilesSaysItHoldsNoEarlierBuild) {
-  put("Prova_linea.txt", kLine);
-  put("Prova_41-.txt", kTrain);
+  put("Prova_linea.txt", kTinyLine);
+  put("Prova_41-.txt", kTinyTrain);
   put("Prova_42-.txt", kFaultyTrain);
   ASSERT_EQ(run({"compile", "Prova_linea.txt", "Prova_41-.txt", "--out", "out"}).status, 0);
   const std::vector<std::string> compile = {"compile", "Prova_linea.txt", "Prova_42-.txt", "--out", "out"};
@@ -496,9 +497,9 @@ TEST_F(CommandLine, AFaultyCompileBesideAnotherTrainsFilesSaysItHoldsNoEarlierBu
 }
 
 TEST_F(CommandLine, AFolderCompileWritesTheCleanScenariosAndKeepsTheFaultyOnesFiles) {
-  put("in/Prova_linea.txt", kLine);
-  put("in/Prova_41-.txt", kTrain);
-  put("in/Prova_42-.txt", kTrain);
+  put("in/Prova_linea.txt", kTinyLine);
+  put("in/Prova_41-.txt", kTinyTrain);
+  put("in/Prova_42-.txt", kTinyTrain);
   const std::vector<std::string> compile = {"compile", "in", "--out", "out", "--json"};
   ASSERT_EQ(run(compile).status, 0);
   const auto first = listing("out");
@@ -508,7 +509,7 @@ TEST_F(CommandLine, AFolderCompileWritesTheCleanScenariosAndKeepsTheFaultyOnesFi
   put("in/Prova_42-.txt", kFaultyTrain);
   const Outcome o = run(compile);
   EXPECT_EQ(o.status, 3) << o.err;
-  const json j = json::parse(o.out);
+  const ordered_json j = ordered_json::parse(o.out);
   ASSERT_EQ(j["scenarios"].size(), 2u);
   EXPECT_EQ(j["scenarios"][0]["written"], true);
   EXPECT_EQ(j["scenarios"][1]["written"], false);

@@ -23,17 +23,17 @@ namespace {
 using test::kPlainLine;
 using test::kPlainTrain;
 
-const ScenarioIdentity kId = test::test_identity();
+using test::kTestId;
 
 bool has_any_binary_file(const MemoryFolder& folder) {
-  return folder.exists(kId.line_image_file()) || folder.exists(kId.profile_file()) || folder.exists(kId.track_file());
+  return folder.exists(kTestId.line_image_file()) || folder.exists(kTestId.profile_file()) || folder.exists(kTestId.track_file());
 }
 
 /// Files replaced after the two descriptions were put in place, in order.
 std::vector<std::string> written_files(const MemoryFolder& folder) {
   std::vector<std::string> names;
   for (const std::string& name : folder.write_order()) {
-    if (name != kId.line_description_file() && name != kId.train_description_file()) names.push_back(name);
+    if (name != kTestId.line_description_file() && name != kTestId.train_description_file()) names.push_back(name);
   }
   return names;
 }
@@ -48,12 +48,7 @@ std::optional<std::string> compile_expecting(ScenarioModel& model, MemoryFolder&
   return std::nullopt;
 }
 
-std::string train_with(const std::string& lines) {
-  return "[generale]\r\n"
-         "aderenza,   0,    100\r\n"
-         "velocita,   0,    100\r\n" +
-         lines + "[fine]\r\n";
-}
+using test::train_with;
 
 // ---- Stamp checks ------------------------------------------------------------
 
@@ -100,16 +95,16 @@ class StampChecks : public ::testing::TestWithParam<StampCase> {};
 
 TEST_P(StampChecks, TakenPlaceEndsTheBuildBeforeAnyBinaryFile) {
   const StampCase& c = GetParam();
-  MemoryFolder folder = test::folder_with(kId, c.line.c_str(), c.train.c_str());
+  MemoryFolder folder = test::folder_with(kTestId, c.line.c_str(), c.train.c_str());
   ScenarioModel model;
-  model.identity = kId;
+  model.identity = kTestId;
   EXPECT_EQ(compile_expecting(model, folder), c.fatal);
   if (c.fatal) {
     // The descriptions are gone and nothing was written.
     EXPECT_TRUE(folder.files().empty());
   } else {
     EXPECT_EQ(model.error_code, 0);
-    EXPECT_TRUE(folder.exists(kId.track_file()));
+    EXPECT_TRUE(folder.exists(kTestId.track_file()));
     EXPECT_EQ(model.cell(1).word1, kTrackFormatStamp);
   }
 }
@@ -215,16 +210,16 @@ class NoTrack : public ::testing::TestWithParam<NoTrackCase> {};
 
 TEST_P(NoTrack, NoBinaryFileAndTheParsersCodeStays) {
   const NoTrackCase& c = GetParam();
-  MemoryFolder folder = test::folder_with(kId, c.line, kPlainTrain);
+  MemoryFolder folder = test::folder_with(kTestId, c.line, kPlainTrain);
   ScenarioModel model;
-  model.identity = kId;
+  model.identity = kTestId;
   model.error_position = 4321;
   EXPECT_EQ(compile_expecting(model, folder), std::nullopt);
   EXPECT_FALSE(model.has_track());
   EXPECT_EQ(model.error_code, c.code);
   EXPECT_EQ(model.error_position, 4321);
   EXPECT_FALSE(has_any_binary_file(folder));
-  EXPECT_FALSE(folder.exists(kId.line_description_file()));
+  EXPECT_FALSE(folder.exists(kTestId.line_description_file()));
 }
 
 INSTANTIATE_TEST_SUITE_P(CompileStep, NoTrack, ::testing::ValuesIn(kNoTrackCases),
@@ -236,20 +231,20 @@ TEST(CompileStep, RefusedSecondLengthKeepsTheFirstTrackAndWritesTheFiles) {
       "lunghezza percorso,    10000\r\n"
       "lunghezza percorso,    1000001\r\n"
       "[fine]\r\n";
-  MemoryFolder folder = test::folder_with(kId, line, kPlainTrain);
+  MemoryFolder folder = test::folder_with(kTestId, line, kPlainTrain);
   ScenarioModel model;
-  model.identity = kId;
+  model.identity = kTestId;
   EXPECT_EQ(compile_expecting(model, folder), std::nullopt);
   EXPECT_EQ(model.error_code, 1);
   ASSERT_TRUE(model.has_track());
   EXPECT_EQ(model.track_upper, 340);  // r(17000 / 50)
-  const auto track = folder.read(kId.track_file());
+  const auto track = folder.read(kTestId.track_file());
   ASSERT_TRUE(track.has_value());
   EXPECT_EQ(track->size(), 15u * 341);
   EXPECT_EQ(track->substr(16, 2), "\x01\x14");
-  ASSERT_TRUE(folder.exists(kId.profile_file()));
+  ASSERT_TRUE(folder.exists(kTestId.profile_file()));
   // The grid was created for 17000 m but never filled: every value empty.
-  const auto image = folder.read(kId.line_image_file());
+  const auto image = folder.read(kTestId.line_image_file());
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(*image, std::string(2 * 2 * 17001, '\0'));
 }
@@ -265,23 +260,23 @@ TEST(CompileStep, RecordedCode12StillWritesAllFiles) {
       "indicatori_vmax,  1700,  ,  ,  ,  0,  ,  ,  ,  0\r\n"
       "[fine]\r\n";
   const std::string train = train_with("rallentamento,   1950,   120,  500, 0,  0,  0\r\n");
-  MemoryFolder folder = test::folder_with(kId, line, train.c_str());
+  MemoryFolder folder = test::folder_with(kTestId, line, train.c_str());
   ScenarioModel model;
-  model.identity = kId;
+  model.identity = kTestId;
   EXPECT_EQ(compile_expecting(model, folder), std::nullopt);
   EXPECT_EQ(model.error_code, 12);
   EXPECT_EQ(model.error_position, 40 * 50);
   EXPECT_EQ(written_files(folder),
-            (std::vector<std::string>{kId.line_image_file(), kId.profile_file(), kId.track_file()}));
+            (std::vector<std::string>{kTestId.line_image_file(), kTestId.profile_file(), kTestId.track_file()}));
   EXPECT_EQ(folder.files().size(), 3u);
-  EXPECT_EQ(folder.read(kId.track_file())->size(), 15u * 341);
-  EXPECT_EQ(folder.read(kId.line_image_file())->size(), 20u * 17000 - 36);
+  EXPECT_EQ(folder.read(kTestId.track_file())->size(), 15u * 341);
+  EXPECT_EQ(folder.read(kTestId.line_image_file())->size(), 20u * 17000 - 36);
 }
 
 TEST(CompileStep, ClearsTheErrorCodeButNotThePosition) {
-  MemoryFolder folder = test::folder_with(kId, kPlainLine, kPlainTrain);
+  MemoryFolder folder = test::folder_with(kTestId, kPlainLine, kPlainTrain);
   ScenarioModel model;
-  model.identity = kId;
+  model.identity = kTestId;
   model.error_code = 77;
   model.error_position = 4321;
   EXPECT_EQ(compile_expecting(model, folder), std::nullopt);
@@ -292,9 +287,9 @@ TEST(CompileStep, ClearsTheErrorCodeButNotThePosition) {
 
 TEST(CompileStep, HeaderIsInitialisedBeforeTheParse) {
   // Leftovers in the model's header must not reach the stamp checks or the profile.
-  MemoryFolder folder = test::folder_with(kId, kPlainLine, kPlainTrain);
+  MemoryFolder folder = test::folder_with(kTestId, kPlainLine, kPlainTrain);
   ScenarioModel model;
-  model.identity = kId;
+  model.identity = kTestId;
   model.header[kLineEntry].word1 = 610;
   model.header[kLineEntry].number4 = 99;
   model.header[40].text = "left over";
@@ -306,21 +301,21 @@ TEST(CompileStep, HeaderIsInitialisedBeforeTheParse) {
 }
 
 TEST(CompileStep, CompileFlagZeroWritesNoLineImage) {
-  MemoryFolder folder = test::folder_with(kId, kPlainLine, kPlainTrain);
+  MemoryFolder folder = test::folder_with(kTestId, kPlainLine, kPlainTrain);
   ScenarioModel model;
-  model.identity = kId;
+  model.identity = kTestId;
   EXPECT_EQ(compile_expecting(model, folder, 0), std::nullopt);
   EXPECT_EQ(model.compile_flag, 0);
-  EXPECT_EQ(written_files(folder), (std::vector<std::string>{kId.profile_file(), kId.track_file()}));
+  EXPECT_EQ(written_files(folder), (std::vector<std::string>{kTestId.profile_file(), kTestId.track_file()}));
 }
 
 TEST(CompileStep, CodesFollowTheIdentityOnly) {
   // "Prova" + "42": the codes come from "42prova" and the first 18 filler letters.
-  MemoryFolder folder = test::folder_with(kId, kPlainLine, kPlainTrain);
+  MemoryFolder folder = test::folder_with(kTestId, kPlainLine, kPlainTrain);
   ScenarioModel model;
-  model.identity = kId;
+  model.identity = kTestId;
   EXPECT_EQ(compile_expecting(model, folder), std::nullopt);
-  const std::string track = *folder.read(kId.track_file());
+  const std::string track = *folder.read(kTestId.track_file());
   const std::int16_t plain = model.cell(1).word2;
   EXPECT_EQ(static_cast<unsigned char>(track[18]) | (static_cast<unsigned char>(track[19]) << 8),
             static_cast<std::uint16_t>(plain));

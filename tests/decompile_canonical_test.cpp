@@ -11,11 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/decompile_support.h"
+#include "tests/test_support.h"
 
 namespace sb {
 namespace {
 
-const ScenarioIdentity kId{"Prova", "42"};
+using test::kTestId;
 
 struct CanonicalCase {
   const char* name;
@@ -32,7 +33,7 @@ void PrintTo(const CanonicalCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kFirstStation = "stazione, 1000, 12, 800, 0, 0, 0, 1,1,0, 4,1,1, 120, 10, 0, 0, PRIMA\r\n";
 
-const CanonicalCase kCases[] = {
+const CanonicalCase kCanonicalCases[] = {
     {"first_station_keeps_neither_value_5_nor_6", "", "",
      "stazione, 1000, 12, 500, 3, 7, 1, 1,1,0, 4,1,1, 120, 10, 0, 0, PRIMA\r\n", true, "stazione,    1000, 12,  500,", "",
      "value 5 written 0 and value 6 written 1: neither is kept for the first station"},
@@ -89,12 +90,12 @@ TEST_P(DecompileCanonical, TheLineSaysWhichValueItChoseAndWhy) {
   const std::string line =
       "[generale]\r\nlunghezza percorso, 10000\r\n" + c.general + "[corpo]\r\n" + c.line_body + "[fine]\r\n";
   const std::string train = "[generale]\r\naderenza, 0, 90\r\nvelocita, 0, 100\r\n" + c.train + "[fine]\r\n";
-  const auto files = test::compile_files(line, train, kId);
+  const auto files = test::compile_files(line, train, kTestId);
   ASSERT_TRUE(files.has_value());
   ASSERT_EQ(files->error_code, 0) << "the fixture should compile without a fault";
-  const Decompilation d = test::decompile(*files, kId);
+  const Decompilation d = test::decompile(*files, kTestId);
   ASSERT_TRUE(d.ok()) << d.refusal;
-  ASSERT_EQ(test::round_trip_fault(*files, d, kId), "") << "the comment must be passed over";
+  ASSERT_EQ(test::round_trip_fault(*files, d, kTestId), "") << "the comment must be passed over";
   const std::string& text = c.in_train ? d.scenario->train_description : d.scenario->line_description;
   const std::vector<std::string> found = lines_starting(text, c.starts, c.holding);
   ASSERT_EQ(found.size(), 1u) << text;
@@ -108,7 +109,7 @@ TEST_P(DecompileCanonical, TheLineSaysWhichValueItChoseAndWhy) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, DecompileCanonical, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Lines, DecompileCanonical, ::testing::ValuesIn(kCanonicalCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,11 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/decompile_support.h"
+#include "tests/test_support.h"
 
 namespace sb {
 namespace {
 
-const ScenarioIdentity kId{"Prova", "42"};
+using test::kTestId;
 
 struct ElementCase {
   const char* name;
@@ -42,9 +43,9 @@ int count_lines(const std::string& text, const std::string& keyword) {
   return n;
 }
 
-const std::string kStation = "stazione, 3000, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, PROVA\r\n";
+using test::kStationAt3000;
 
-const ElementCase kCases[] = {
+const ElementCase kElementCases[] = {
     // Progressives: the compiler orders the triples and adds 100 where the third value is 1.
     {"progressives_by_first_values", "", "", "progressiva", 3,
      "progressiva chilometrica uno, 500, 50, 1\r\nprogressiva chilometrica due, 100, 0, 0\r\n"
@@ -79,11 +80,11 @@ const ElementCase kCases[] = {
      "0\r\n",
      "montagna", 1},
     // Objects a station cell replaced (the station at 3000 has its cell at 63).
-    {"speed_board_under_a_station", "indicatori_vmax, 3100, 100, 110, 120, 2, 50, 60, 70, 1\r\n", kStation,
+    {"speed_board_under_a_station", "indicatori_vmax, 3100, 100, 110, 120, 2, 50, 60, 70, 1\r\n", kStationAt3000,
      "indicatori_vmax", 1},
     {"indication_board_under_a_station", "cartello_indicatore, 3100, (PONTE)\r\ncartello_indicatore, 5000, (FIUME)\r\n",
-     kStation, "cartello_indicatore", 2},
-    {"signal_under_a_station", "", "segnale, 3100, 2, 4, 1, 3, 0, 1, 1, 0, 0, 215\r\n" + kStation, "segnale", 1},
+     kStationAt3000, "cartello_indicatore", 2},
+    {"signal_under_a_station", "", "segnale, 3100, 2, 4, 1, 3, 0, 1, 1, 0, 0, 215\r\n" + kStationAt3000, "segnale", 1},
     {"slowdown_start_under_a_station", "",
      "rallentamento, 1000, 40, 600, 3, 0, 2\r\nstazione, 850, 12, 500, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, P\r\n",
      "rallentamento", 1},
@@ -95,7 +96,7 @@ const ElementCase kCases[] = {
      "segnale, 16900, 2, 4, 1, 3, 0, 1, 1, 0, 0, 215\r\n"
      "stazione, 16200, 12, 1600, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, P\r\n",
      "segnale", 1},
-    {"signal_marks_replaced_by_a_later_station", "", "segnale, 3300, 1, 4, 1, 0, 0, 1, 1, 0, 0, 0\r\n" + kStation,
+    {"signal_marks_replaced_by_a_later_station", "", "segnale, 3300, 1, 4, 1, 0, 0, 1, 1, 0, 0, 0\r\n" + kStationAt3000,
      "segnale", 1},
     // Slowdowns.
     {"slowdown_with_approach_cells_and_d_v", "", "rallentamento, 4000, 30, 400, 7, 1, 99\r\n", "rallentamento", 1},
@@ -122,19 +123,19 @@ class DecompileElements : public ::testing::TestWithParam<ElementCase> {};
 
 TEST_P(DecompileElements, RoundTripsWithTheExpectedLines) {
   const ElementCase& c = GetParam();
-  const auto files = test::compile_files(line_text(c), train_text(c), kId);
+  const auto files = test::compile_files(line_text(c), train_text(c), kTestId);
   ASSERT_TRUE(files.has_value());
   ASSERT_EQ(files->error_code, 0) << "the fixture should compile without a fault";
-  const Decompilation d = test::decompile(*files, kId);
-  ASSERT_EQ(test::round_trip_fault(*files, d, kId), "");
-  const auto again = test::compile_files(d.scenario->line_description, d.scenario->train_description, kId);
+  const Decompilation d = test::decompile(*files, kTestId);
+  ASSERT_EQ(test::round_trip_fault(*files, d, kTestId), "");
+  const auto again = test::compile_files(d.scenario->line_description, d.scenario->train_description, kTestId);
   EXPECT_EQ(again->error_code, 0);
   if (c.lines >= 0) {
     EXPECT_EQ(count_lines(d.scenario->line_description + d.scenario->train_description, c.keyword), c.lines);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Elements, DecompileElements, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Elements, DecompileElements, ::testing::ValuesIn(kElementCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An identity may hold what the preamble must not: quotes, brackets, commas.

@@ -10,11 +10,12 @@
 
 #include "model/error_catalogue.h"
 #include "tests/decompile_support.h"
+#include "tests/test_support.h"
 
 namespace sb {
 namespace {
 
-const ScenarioIdentity kId{"Prova", "42"};
+using test::kTestId;
 
 std::string general(const std::string& extra = "") { return "[generale]\r\nlunghezza percorso, 10000\r\n" + extra; }
 
@@ -34,7 +35,7 @@ std::string train_with(const std::string& body) {
 }
 
 const std::string kSignal = "segnale, 2500, 1, 4, 1, 0, 0, 1, 1, 0, 0, 0\r\n";
-const std::string kStation = "stazione, 3000, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, PROVA\r\n";
+using test::kStationAt3000;
 
 std::string boards(int count) {
   std::string out;
@@ -63,7 +64,7 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
-const FaultCase kCases[] = {
+const FaultCase kFaultCases[] = {
     {"second_length_refused", general("sfondo uno, 3\r\nlunghezza percorso, 2000000\r\n") + "[fine]\r\n",
      train_with(""), kLineTooLong},
     {"repetition_start", general("ripetizione segnali 4 codici, 1025, 2000\r\n") + "[fine]\r\n", train_with(""),
@@ -88,7 +89,7 @@ const FaultCase kCases[] = {
     {"mountain_out_of_bounds", line_with("montagna, 8000, 30000, 1\r\n"), train_with(""), kMountainOutOfBounds},
     {"body_unreadable", line_with("pendenza, 8000, 200\r\n"), train_with(kSignal), kRunTimeFailure},
     {"line_beyond_track_stops_the_train_at_its_first_signal", line_with("pendenza, 20000, 1\r\n"),
-     train_with(kStation + kSignal + "segnale, 5000, 1, 4, 1, 0, 0, 1, 1, 0, 0, 0\r\n"), kBeyondTrack},
+     train_with(kStationAt3000 + kSignal + "segnale, 5000, 1, 4, 1, 0, 0, 1, 1, 0, 0, 0\r\n"), kBeyondTrack},
     {"signal_occupied", line_with(), train_with(kSignal + kSignal), kSignalOccupied},
     {"signal_too_close", line_with(), train_with(kSignal + "segnale, 100, 1, 4, 1, 0, 0, 1, 1, 0, 0, 0\r\n"),
      kSignalTooCloseToStart},
@@ -105,12 +106,12 @@ const FaultCase kCases[] = {
      kSlowdownEndOutsideTrack},
     {"abbattimento_occupied", line_with(), train_with(kSignal + "abbattimento, 2550, 90\r\n"), kAbbattimentoOccupied},
     {"station_position_not_multiple", line_with(),
-     train_with(kStation + "stazione, 6025, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, X\r\n"),
+     train_with(kStationAt3000 + "stazione, 6025, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, X\r\n"),
      kStationPositionNotMultiple},
     {"station_length_not_multiple", line_with(),
-     train_with(kStation + "stazione, 6000, 12, 450, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, X\r\n"),
+     train_with(kStationAt3000 + "stazione, 6000, 12, 450, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, X\r\n"),
      kStationLengthNotMultiple},
-    {"station_table_full", line_with(boards(78)), train_with(kStation + kSignal), kStationTableFull},
+    {"station_table_full", line_with(boards(78)), train_with(kStationAt3000 + kSignal), kStationTableFull},
     // The 79th station takes the table's last slot and ends the parse: the
     // signal before the stations must stay before the last one.
     {"station_in_the_last_slot_after_a_signal", "[generale]\r\nlunghezza percorso, 85000\r\n[fine]\r\n",
@@ -121,22 +122,22 @@ const FaultCase kCases[] = {
      train_with("stazione, 6000, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, PROVA\r\n" + kSignal),
      kStationTableFull},
     {"first_station_over_the_81st_board_its_cell_on_another_board", line_with(boards(81)),
-     train_with(kStation + kSignal), kStationTableFull},
+     train_with(kStationAt3000 + kSignal), kStationTableFull},
     {"first_station_cell_over_the_board_of_entry_1", line_with(boards(80)),
      train_with("stazione, 3950, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, PROVA\r\n"), kStationTableFull},
     {"stations_too_close", line_with(),
-     train_with(kStation + "stazione, 3500, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, X\r\n"), kStationsTooClose},
+     train_with(kStationAt3000 + "stazione, 3500, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, X\r\n"), kStationsTooClose},
     {"station_cell_too_low", line_with(),
      train_with(kSignal + "stazione, 0, 12, 200, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, X\r\n"), kStationCellTooLow},
     {"station_beyond_track", line_with(),
-     train_with(kStation + "stazione, 16200, 8, 2000, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, X\r\n"),
+     train_with(kStationAt3000 + "stazione, 16200, 8, 2000, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, X\r\n"),
      kStationBeyondTrack},
     {"station_position_beyond_track_leaves_the_loop", line_with(),
-     train_with(kStation + "stazione, 30000, 12, 400\r\n"), kBeyondTrack},
+     train_with(kStationAt3000 + "stazione, 30000, 12, 400\r\n"), kBeyondTrack},
     {"station_value_too_large", line_with(),
-     train_with(kStation + "stazione, 6000, 12, 400, 1, 2, 300, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, X\r\n"), kRunTimeFailure},
+     train_with(kStationAt3000 + "stazione, 6000, 12, 400, 1, 2, 300, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, X\r\n"), kRunTimeFailure},
     {"station_time_unreadable", line_with(),
-     train_with(kStation + "stazione, 6000, 4, 400, 1, 2, 3, 1, 1, 0, 4, 1, 1, 9, x\r\n"), kRunTimeFailure},
+     train_with(kStationAt3000 + "stazione, 6000, 4, 400, 1, 2, 3, 1, 1, 0, 4, 1, 1, 9, x\r\n"), kRunTimeFailure},
     {"train_value_too_large", line_with(), train_with(kSignal + "sabbia, 40000\r\n"), kRunTimeFailure},
     {"approach_group_blocked", line_with(),
      train_with("abbattimento, 2200, 100\r\nabbattimento, 2250, 100\r\nabbattimento, 2300, 100\r\n"
@@ -153,24 +154,24 @@ class DecompileFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(DecompileFault, RecordedFaultRoundTrips) {
   const FaultCase& c = GetParam();
-  const auto files = test::compile_files(c.line, c.train, kId);
+  const auto files = test::compile_files(c.line, c.train, kTestId);
   ASSERT_TRUE(files.has_value());
   ASSERT_EQ(files->error_code, c.code) << "the fixture does not record the fault it is named after";
-  const Decompilation d = test::decompile(*files, kId);
-  EXPECT_EQ(test::round_trip_fault(*files, d, kId), "");
+  const Decompilation d = test::decompile(*files, kTestId);
+  EXPECT_EQ(test::round_trip_fault(*files, d, kTestId), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, DecompileFault, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Faults, DecompileFault, ::testing::ValuesIn(kFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A stopped parse must be stopped again: a line half that ended in its body
 // leaves the route plan unfinished and the train unread.
 TEST(DecompileFault, ALineStoppedInItsBodyIsStoppedAgainAndItsTrainIsNotRead) {
-  const auto files = test::compile_files(line_with("curvad, 8000, 100\r\n"), train_with(kSignal), kId);
+  const auto files = test::compile_files(line_with("curvad, 8000, 100\r\n"), train_with(kSignal), kTestId);
   ASSERT_TRUE(files.has_value());
-  const Decompilation d = test::decompile(*files, kId);
+  const Decompilation d = test::decompile(*files, kTestId);
   ASSERT_TRUE(d.ok()) << d.refusal;
-  const auto again = test::compile_files(d.scenario->line_description, d.scenario->train_description, kId);
+  const auto again = test::compile_files(d.scenario->line_description, d.scenario->train_description, kTestId);
   ASSERT_TRUE(again.has_value());
   EXPECT_NE(again->error_code, 0);
   const auto& unknown = d.scenario->unknown;
@@ -191,11 +192,11 @@ TEST(DecompileFault, ARoutePlanOverrunEndsTheParseAgain) {
     SCOPED_TRACE(curve);
     const std::string line = "[generale]\r\nlunghezza percorso, 1000000\r\n[curve]\r\ncurvad2, 5000, 300\r\n" +
                              std::string(curve) + "\r\n[pendenze]\r\npendenza, 0, 3\r\n[fine]\r\n";
-    const auto files = test::compile_files(line, train_with(kSignal), kId);
+    const auto files = test::compile_files(line, train_with(kSignal), kTestId);
     ASSERT_TRUE(files.has_value());
     ASSERT_EQ(files->error_code, kCurveWithoutClass);
-    const Decompilation d = test::decompile(*files, kId);
-    EXPECT_EQ(test::round_trip_fault(*files, d, kId), "");
+    const Decompilation d = test::decompile(*files, kTestId);
+    EXPECT_EQ(test::round_trip_fault(*files, d, kTestId), "");
   }
 }
 

@@ -41,7 +41,7 @@ struct ProfileCase {
 
 void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
 
-const ProfileCase kCases[] = {
+const ProfileCase kProfileCases[] = {
     {"one_value", fields_of({{0, 100}}, 17), true, 1},
     {"changes", fields_of({{0, 100}, {5, 102}, {9, 97}}, 17), true, 3},
     {"change_on_the_last_closed_cell", fields_of({{0, 100}, {16, 90}}, 17), true, 2},
@@ -62,7 +62,7 @@ TEST_P(ProfilePoints, ReplayGivesTheFieldsBack) {
   for (const FieldPoint& p : points) EXPECT_LE(p.cell, static_cast<std::int64_t>(kCells) - 3) << "beyond U - 2";
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, ProfilePoints, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfilePoints, ::testing::ValuesIn(kProfileCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Every pattern of two values over the cells, closed and not.

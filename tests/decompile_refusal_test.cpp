@@ -14,11 +14,12 @@
 #include "decompiler/decompile.h"
 #include "format/binary_decoder.h"
 #include "tests/decompile_support.h"
+#include "tests/test_support.h"
 
 namespace sb {
 namespace {
 
-const ScenarioIdentity kId{"Prova", "42"};
+using test::kTestId;
 
 /// The decoded files of a small scenario with a curve, a board, a station, a
 /// signal and a slowdown.
@@ -36,7 +37,7 @@ Decoded small_scenario() {
       "[generale]\r\naderenza, 0, 90\r\nvelocita, 0, 100\r\n"
       "stazione, 3000, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, \"PROVA, CENTRALE\"\r\n"
       "segnale, 2500, 1, 4, 1, 0, 0, 1, 1, 0, 0, 0\r\nrallentamento, 5000, 30, 500, 0, 0, 0\r\n[fine]\r\n";
-  const auto files = test::compile_files(line, train, kId);
+  const auto files = test::compile_files(line, train, kTestId);
   return {decode_line_image(files->line_image, "line image"), decode_profile(files->profile, "profile"),
           decode_track(files->track, "track")};
 }
@@ -49,7 +50,7 @@ struct RefusalCase {
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
-const RefusalCase kCases[] = {
+const RefusalCase kRefusalCases[] = {
     {"another_line_name", [](Decoded&, ScenarioIdentity& id) { id.line_name = "Altra"; },
      "profile entry 85 names the line 'Prova', not 'Altra'"},
     {"another_train_number", [](Decoded&, ScenarioIdentity& id) { id.train_number = "43"; },
@@ -92,7 +93,7 @@ class DecompileRefusal : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(DecompileRefusal, IsRefusedWithItsReason) {
   const RefusalCase& c = GetParam();
   Decoded d = small_scenario();
-  ScenarioIdentity id = kId;
+  ScenarioIdentity id = kTestId;
   ASSERT_TRUE(decompile(d.grid, d.header, d.track, id).ok());  // the scenario as compiled is fine
   c.tamper(d, id);
   const Decompilation result = decompile(d.grid, d.header, d.track, id);
@@ -101,14 +102,14 @@ TEST_P(DecompileRefusal, IsRefusedWithItsReason) {
   EXPECT_EQ(result.refusal.find('\n'), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, DecompileRefusal, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Refusals, DecompileRefusal, ::testing::ValuesIn(kRefusalCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecompileRefusal, AFileThatDoesNotDecodeIsRefusedWithTheDecodersMessage) {
-  const auto files = test::compile_files("[generale]\r\nlunghezza percorso, 0\r\n[fine]\r\n", "", kId);
+  const auto files = test::compile_files("[generale]\r\nlunghezza percorso, 0\r\n[fine]\r\n", "", kTestId);
   ASSERT_TRUE(files.has_value());
   const std::string cut = files->track.substr(0, files->track.size() - 1);
-  const Decompilation d = decompile_files(files->line_image, files->profile, cut, kId);
+  const Decompilation d = decompile_files(files->line_image, files->profile, cut, kTestId);
   ASSERT_FALSE(d.ok());
   EXPECT_NE(d.refusal.find("Prova_42.dat: at offset"), std::string::npos) << d.refusal;
 }
@@ -116,14 +117,14 @@ TEST(DecompileRefusal, AFileThatDoesNotDecodeIsRefusedWithTheDecodersMessage) {
 // The decompiler's own check refuses texts that do not give the files.
 TEST(DecompileVerify, NamesTheFirstDifferingCellOfTextsThatDoNotCompileBack) {
   Decoded d = small_scenario();
-  const Decompilation good = decompile(d.grid, d.header, d.track, kId);
+  const Decompilation good = decompile(d.grid, d.header, d.track, kTestId);
   ASSERT_TRUE(good.ok());
-  EXPECT_EQ(verify(*good.scenario, d.grid, d.header, d.track, kId), std::nullopt);
+  EXPECT_EQ(verify(*good.scenario, d.grid, d.header, d.track, kTestId), std::nullopt);
   DecompiledScenario changed = *good.scenario;
   const std::size_t at = changed.train_description.find("segnale,    2500");
   ASSERT_NE(at, std::string::npos);
   changed.train_description.replace(at, 16, "segnale,    2550");
-  const auto difference = verify(changed, d.grid, d.header, d.track, kId);
+  const auto difference = verify(changed, d.grid, d.header, d.track, kTestId);
   ASSERT_TRUE(difference.has_value());
   // The signal moves from cell 51 to 52: its farthest mark leaves cell 43 first.
   EXPECT_EQ(*difference, "track cell 43 (empty) differs: approach mark expected 44, the texts give 0");
@@ -133,14 +134,14 @@ TEST(DecompileVerify, NamesTheFirstDifferingCellOfTextsThatDoNotCompileBack) {
 // values, even where every point keeps its kind.
 TEST(DecompileVerify, NamesTheFirstRoutePlanPointWhoseValueDiffers) {
   Decoded d = small_scenario();
-  const Decompilation good = decompile(d.grid, d.header, d.track, kId);
+  const Decompilation good = decompile(d.grid, d.header, d.track, kTestId);
   ASSERT_TRUE(good.ok());
   for (const char* curve : {"curvas3", "curvad4", "curvad2"}) {
     DecompiledScenario changed = *good.scenario;
     const std::size_t at = changed.line_description.find("curvad3");
     ASSERT_NE(at, std::string::npos);
     changed.line_description.replace(at, 7, curve);
-    const auto difference = verify(changed, d.grid, d.header, d.track, kId);
+    const auto difference = verify(changed, d.grid, d.header, d.track, kTestId);
     ASSERT_TRUE(difference.has_value()) << curve;
     // The curve begins at 2000 m: the points before it are the same.
     const std::string head = "line image point ";
@@ -166,14 +167,14 @@ TEST(DecompileVerify, NamesTheFirstRoutePlanPointWhoseValueDiffers) {
 // Both coordinates of every point are compared: a change to one alone is named.
 TEST(DecompileVerify, ComparesEachCoordinateOfEveryPoint) {
   const Decoded d = small_scenario();
-  const Decompilation good = decompile(d.grid, d.header, d.track, kId);
+  const Decompilation good = decompile(d.grid, d.header, d.track, kTestId);
   ASSERT_TRUE(good.ok());
   for (const bool x : {true, false}) {
     Grid grid = d.grid;
     auto& axis = x ? grid.x : grid.y;
     const GridValue before = axis[3000];
     axis.set(3000, {before.kind, std::bit_cast<double>(std::bit_cast<std::uint64_t>(before.value) ^ 1)});
-    const auto difference = verify(*good.scenario, grid, d.header, d.track, kId);
+    const auto difference = verify(*good.scenario, grid, d.header, d.track, kTestId);
     ASSERT_TRUE(difference.has_value()) << x;
     EXPECT_EQ(difference->rfind(std::string("line image point 3000 (route plan, ") + (x ? "x" : "y") + ") differs", 0), 0u)
         << *difference;
@@ -207,9 +208,9 @@ TEST(DecompileVerify, NamesTheFieldThatDiffersWithBothValues) {
       "[generale]\r\naderenza, 0, 90\r\nvelocita, 0, 100\r\n"
       "stazione, 3000, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, PROVA\r\n"
       "segnale, 5000, 2, 4, 1, 3, 0, 1, 1, 0, 0, 215\r\n[fine]\r\n";
-  const auto files = test::compile_files(line, train, kId);
+  const auto files = test::compile_files(line, train, kTestId);
   ASSERT_TRUE(files.has_value());
-  const Decompilation good = test::decompile(*files, kId);
+  const Decompilation good = test::decompile(*files, kTestId);
   ASSERT_TRUE(good.ok()) << good.refusal;
   const Grid grid = decode_line_image(files->line_image, "line image");
   const ScenarioHeader header = decode_profile(files->profile, "profile");
@@ -224,7 +225,7 @@ TEST(DecompileVerify, NamesTheFieldThatDiffersWithBothValues) {
     DecompiledScenario changed = *good.scenario;
     std::string& text = c.train ? changed.train_description : changed.line_description;
     text = with_value(text, c.keyword, c.index, c.value);
-    const auto difference = verify(changed, grid, header, track, kId);
+    const auto difference = verify(changed, grid, header, track, kTestId);
     ASSERT_TRUE(difference.has_value()) << c.keyword << " " << c.value;
     EXPECT_NE(difference->find(c.said), std::string::npos) << *difference;
   }

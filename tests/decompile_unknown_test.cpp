@@ -9,11 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/decompile_support.h"
+#include "tests/test_support.h"
 
 namespace sb {
 namespace {
 
-const ScenarioIdentity kId{"Prova", "42"};
+using test::kTestId;
 
 struct UnknownCase {
   const char* name;
@@ -30,7 +31,7 @@ std::string signal_with(int sx, int tempo) {
   return "segnale, 3000, " + std::to_string(sx) + ", 4, 1, 3, 0, 1, 1, 0, 0, " + std::to_string(tempo) + "\r\n";
 }
 
-const UnknownCase kCases[] = {
+const UnknownCase kUnknownCases[] = {
     // A stored time of 101 may have been any of 1 to 101; above it the time is exact.
     {"time_raised_from_50", "", signal_with(2, 50), UnknownValue::kSignalTime, true},
     {"time_101_as_written", "", signal_with(2, 101), UnknownValue::kSignalTime, true},
@@ -62,11 +63,11 @@ TEST_P(DecompileUnknown, NamesTheKindExactlyWhenTheFilesLeaveItOpen) {
   const UnknownCase& c = GetParam();
   const std::string line = "[generale]\r\nlunghezza percorso, 10000\r\n[corpo]\r\n" + c.line_body + "[fine]\r\n";
   const std::string train = "[generale]\r\naderenza, 0, 90\r\nvelocita, 0, 100\r\n" + c.train + "[fine]\r\n";
-  const auto files = test::compile_files(line, train, kId);
+  const auto files = test::compile_files(line, train, kTestId);
   ASSERT_TRUE(files.has_value());
   ASSERT_EQ(files->error_code, 0) << "the fixture should compile without a fault";
-  const Decompilation d = test::decompile(*files, kId);
-  ASSERT_EQ(test::round_trip_fault(*files, d, kId), "");
+  const Decompilation d = test::decompile(*files, kTestId);
+  ASSERT_EQ(test::round_trip_fault(*files, d, kTestId), "");
   const std::vector<UnknownValue>& kinds = d.scenario->unknown;
   const bool named = std::find(kinds.begin(), kinds.end(), c.kind) != kinds.end();
   EXPECT_EQ(named, c.named) << describe(c.kind);
@@ -75,7 +76,7 @@ TEST_P(DecompileUnknown, NamesTheKindExactlyWhenTheFilesLeaveItOpen) {
   EXPECT_EQ(d.scenario->train_description.find(said) != std::string::npos, c.named);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DecompileUnknown, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Kinds, DecompileUnknown, ::testing::ValuesIn(kUnknownCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "tests/golden_digests.h"
 #include "tests/sha256.h"
 #include "tests/test_support.h"
+#include "tests/test_paths.h"
 
 namespace sb {
 namespace {
@@ -47,7 +48,7 @@ class DefaultBuild : public ::testing::Test {
     ASSERT_EQ(groups_[0].size(), 6u);
     ASSERT_EQ(groups_[1].size(), 2u);
     fs::create_directory(bin());
-    fs::copy_file(SB_EXECUTABLE, bin() / kProgram);
+    fs::copy_file(test::program_file(), bin() / kProgram);
     fs::permissions(bin() / kProgram, fs::perms::owner_all);
   }
 

@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "tests/program_runner.h"
+#include "tests/test_paths.h"
 #include "tests/test_support.h"
 
 namespace sb::test {
+
+/// The top folder of the repository, whose documents the tests read.
+inline const std::filesystem::path kSourceDir = source_folder();
 
 /// A line "..." in a console block stands for any number of lines left out.
 inline constexpr const char* kElision = "...";

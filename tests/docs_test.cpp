@@ -21,11 +21,13 @@
 #include "model/error_catalogue.h"
 #include "tests/doc_blocks.h"
 #include "views/diagnostic.h"
+#include "tests/cli_fixture.h"
+#include "tests/test_paths.h"
 
 namespace sb {
 namespace {
 
-const std::filesystem::path kSourceDir = SB_SOURCE_DIR;
+using test::kSourceDir;
 constexpr int kHighestCode = 1300;
 
 std::string read_file(const std::filesystem::path& path) {
@@ -35,12 +37,7 @@ std::string read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test::lines_of;
 
 std::set<int> known_codes() {
   std::set<int> codes;
@@ -118,7 +115,7 @@ std::vector<Link> relative_links(const std::filesystem::path& page) {
 }
 
 std::string program_help() {
-  const std::string command = std::string("\"") + SB_EXECUTABLE + "\" --help 2>&1";
+  const std::string command = std::string("\"") + test::program_file() + "\" --help 2>&1";
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return output;

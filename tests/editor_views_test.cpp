@@ -24,12 +24,13 @@
 #include "views/editor_hints.h"
 #include "views/editor_hover.h"
 #include "views/editor_outline.h"
+#include "tests/test_paths.h"
 
 namespace sb {
 namespace {
 
 std::string formats_page() {
-  std::ifstream in(std::string(SB_SOURCE_DIR) + "/docs/formats.md", std::ios::binary);
+  std::ifstream in(std::string(test::source_folder()) + "/docs/formats.md", std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();

@@ -29,9 +29,7 @@ constexpr milliseconds kAtMost(5000);
 /// How long a wait lasts when nothing is expected to wake it.
 constexpr milliseconds kQuiet(150);
 
-void write_file(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using test::write_file;
 
 class FileWatcherTest : public ::testing::TestWithParam<Mode> {
  protected:

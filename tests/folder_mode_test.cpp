@@ -25,7 +25,7 @@ std::string line_of_length(int metres) {
   return "[generale]\r\nlunghezza percorso,    " + std::to_string(metres) +
          "\r\n[pendenze]\r\npendenza,  0,   0\r\n[fine]\r\n";
 }
-const std::string& kTrain = test::kTinyTrain;
+using test::kTinyTrain;
 
 class FolderMode : public test::ProgramFolder {};
 
@@ -43,13 +43,13 @@ class FolderNames : public FolderMode, public ::testing::WithParamInterface<BadE
 TEST_P(FolderNames, AnEntryTheSingleModeRefusesIsSkippedWithItsReasonAndNeverWritten) {
   const BadEntry& c = GetParam();
   put("set/A_linea.txt", line_of_length(10000));
-  put("set/A_1-.txt", kTrain);
-  put("set/" + c.file, c.file.ends_with("_linea.txt") ? line_of_length(10000) : kTrain);
+  put("set/A_1-.txt", kTinyTrain);
+  put("set/" + c.file, c.file.ends_with("_linea.txt") ? line_of_length(10000) : kTinyTrain);
   // Its partner, so that only the name keeps it out.
   const std::string partner = c.file.ends_with("_linea.txt")
                                   ? c.file.substr(0, c.file.size() - std::string("_linea.txt").size()) + "_1-.txt"
                                   : c.file.substr(0, c.file.rfind('_')) + "_linea.txt";
-  put("set/" + partner, partner.ends_with("_linea.txt") ? line_of_length(10000) : kTrain);
+  put("set/" + partner, partner.ends_with("_linea.txt") ? line_of_length(10000) : kTinyTrain);
 
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"check", "set"}, {"compile", "set", "--out", "out"}}) {
@@ -80,11 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FolderMode, HiddenDescriptionsAreLeftOutWithoutAWord) {
   put("set/A_linea.txt", line_of_length(10000));
-  put("set/A_1-.txt", kTrain);
+  put("set/A_1-.txt", kTinyTrain);
   // An editor's copies beside them: neither built nor reported as skipped.
-  put("set/.A_1-.txt", kTrain);
+  put("set/.A_1-.txt", kTinyTrain);
   put("set/.A_linea.txt", line_of_length(12000));
-  put("set/.B_2-.txt", kTrain);
+  put("set/.B_2-.txt", kTinyTrain);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"check", "set"}, {"compile", "set", "--out", "out"}}) {
     const Outcome o = run(args);
@@ -103,11 +103,11 @@ TEST_F(FolderMode, EveryFileIsWhatItsScenarioAloneCompilesTo) {
   const std::string faulty = "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    1300\r\n[fine]\r\n";
   put("set/A_linea.txt", line_of_length(10000));
   put("set/A_0-.txt", faulty);
-  put("set/A_1-.txt", kTrain);
+  put("set/A_1-.txt", kTinyTrain);
   put("set/A_2-.txt", test::kWarnedTrain);
   put("set/A_9-.txt", faulty);
   put("set/B_linea.txt", line_of_length(12000));
-  put("set/B_1-.txt", kTrain);
+  put("set/B_1-.txt", kTinyTrain);
   put("set/F_linea.txt", test::embedded_line_text());
   put("set/F_1-.txt", test::embedded_train_text());
   put("set/F_2-.txt", test::embedded_train_text());
@@ -136,7 +136,7 @@ TEST_F(FolderMode, EveryFileIsWhatItsScenarioAloneCompilesTo) {
 }
 
 /// Which of two builds each file of `out` equals: 'a', 'b', or '?' for neither.
-char build_of(const std::string& bytes, const std::string& a, const std::string& b) {
+char which_build(const std::string& bytes, const std::string& a, const std::string& b) {
   return bytes == a ? 'a' : bytes == b ? 'b' : '?';
 }
 
@@ -150,8 +150,8 @@ TEST_F(FolderMode, TwoFolderRunsIntoOneOutputFolderNeverLeaveAMixedSet) {
     put("a/" + line + "_linea.txt", line_of_length(10000));
     put("b/" + line + "_linea.txt", line_of_length(12000));
     for (const std::string& t : kTrains) {
-      put("a/" + line + "_" + t + "-.txt", kTrain);
-      put("b/" + line + "_" + t + "-.txt", kTrain);
+      put("a/" + line + "_" + t + "-.txt", kTinyTrain);
+      put("b/" + line + "_" + t + "-.txt", kTinyTrain);
     }
   }
   ASSERT_EQ(run({"compile", "a", "--out", "only_a"}).status, 0);
@@ -174,7 +174,7 @@ TEST_F(FolderMode, TwoFolderRunsIntoOneOutputFolderNeverLeaveAMixedSet) {
         files.push_back(line + "_" + t + ".sim");
         files.push_back(line + "_" + t + ".dat");
       }
-      for (const std::string& f : files) writers += build_of(get("o/" + f), get("only_a/" + f), get("only_b/" + f));
+      for (const std::string& f : files) writers += which_build(get("o/" + f), get("only_a/" + f), get("only_b/" + f));
       EXPECT_TRUE(writers == std::string(files.size(), 'a') || writers == std::string(files.size(), 'b'))
           << line << ": files written by " << writers << " (line image, then each train's profile and track)";
     }

@@ -41,10 +41,7 @@ std::string read_file(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using test::write_file;
 
 /// Names in `dir` that start with "." (where temporary files would be).
 std::vector<std::string> hidden_entries(const fs::path& dir) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/test_paths.h"
+
 namespace sb {
 namespace {
 
@@ -82,7 +84,7 @@ std::vector<std::string> bare_numbers(const fs::path& file, const std::string& s
 /// Every code file of the program's own folders, as a path from the top.
 std::vector<std::pair<fs::path, std::string>> program_files() {
   static const std::set<std::string> outside = {"tests", "bench", "fuzz", "docs", "scripts", "cmake"};
-  const fs::path top = SB_SOURCE_DIR;
+  const fs::path top = test::source_folder();
   std::vector<std::pair<fs::path, std::string>> files;
   for (const auto& folder : fs::directory_iterator(top)) {
     const std::string name = folder.path().filename().string();
@@ -134,7 +136,7 @@ TEST(FormatLiterals, TheScanSeesABareNumber) {
 TEST(FormatLiterals, TheHomesStateTheFacts) {
   // The homes are where the numbers stand: a home without them means the
   // facts moved and this test looks in the wrong place.
-  const fs::path top = SB_SOURCE_DIR;
+  const fs::path top = test::source_folder();
   std::string homes;
   for (const std::string& home : kHomes) {
     std::ifstream in(top / home, std::ios::binary);

@@ -20,6 +20,7 @@
 #include "fuzz/http_harness.h"
 #include "fuzz/lsp_harness.h"
 #include "model/error_catalogue.h"
+#include "tests/test_paths.h"
 
 namespace sb {
 namespace {
@@ -43,7 +44,7 @@ const std::map<std::string, TargetRun>& targets() {
 }
 
 const fs::path& fuzz_dir() {
-  static const fs::path dir = fs::path(SB_SOURCE_DIR) / "fuzz";
+  static const fs::path dir = fs::path(test::source_folder()) / "fuzz";
   return dir;
 }
 

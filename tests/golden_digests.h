@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "tests/test_paths.h"
 
 namespace sb::test {
 
@@ -22,7 +23,7 @@ struct ExpectedFile {
 /// The published digests, one group per comment line: first the files a build
 /// leaves behind, then the two description files it deletes again.
 inline std::vector<std::vector<ExpectedFile>> expected_groups() {
-  std::ifstream in(SB_EXPECTED_BUILD);
+  std::ifstream in(test::expected_build_file());
   std::vector<std::vector<ExpectedFile>> groups;
   std::string line;
   while (std::getline(in, line)) {

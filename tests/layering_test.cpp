@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/test_paths.h"
+
 namespace sb {
 namespace {
 
@@ -53,7 +55,7 @@ bool outside_the_program(const std::string& folder) {
 }
 
 const fs::path& source_dir() {
-  static const fs::path dir = SB_SOURCE_DIR;
+  static const fs::path dir = test::source_folder();
   return dir;
 }
 

@@ -53,7 +53,7 @@ std::string gradient_mismatches(const ScenarioModel& m, std::int64_t first, std:
 }
 
 bool line_file_left(const test::Parsed& p) { return p.folder.exists(test::test_identity().line_description_file()); }
-bool train_file_left(const test::Parsed& p) { return p.folder.exists(test::test_identity().train_description_file()); }
+using test::train_file_left;
 
 // ---- The embedded line ---------------------------------------------------------
 

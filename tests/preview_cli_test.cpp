@@ -16,6 +16,7 @@
 #include "tests/http_test_client.h"
 #include "tests/program_runner.h"
 #include "tests/test_support.h"
+#include "tests/test_paths.h"
 
 namespace sb {
 namespace {
@@ -32,10 +33,10 @@ class RunningPreview {
       const int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
       dup2(null, 2);
-      std::vector<char*> argv{const_cast<char*>(SB_EXECUTABLE), const_cast<char*>("preview")};
+      std::vector<char*> argv{const_cast<char*>(test::program_file()), const_cast<char*>("preview")};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
-      execv(SB_EXECUTABLE, argv.data());
+      execv(test::program_file(), argv.data());
       _exit(127);
     }
     close(out[1]);

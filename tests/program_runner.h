@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/bounded_wait.h"
+#include "tests/test_paths.h"
 
 namespace sb::test {
 
@@ -48,7 +49,7 @@ inline Outcome run_program(const std::filesystem::path& folder, const std::files
   const auto out = capture / "out";
   const auto err = capture / "err";
   std::filesystem::remove(out);
-  std::string command = "cd " + shell_quoted(folder.string()) + " && " + shell_quoted(SB_EXECUTABLE);
+  std::string command = "cd " + shell_quoted(folder.string()) + " && " + shell_quoted(test::program_file());
   for (const std::string& arg : args) command += " " + shell_quoted(arg);
   const std::string to = standard_output.empty() ? ">" + shell_quoted(out.string()) : standard_output;
   command += " </dev/null " + to + " 2>" + shell_quoted(err.string());

@@ -16,16 +16,10 @@
 namespace sb {
 namespace {
 
-constexpr const char* kLineFile = "Firenze_Bologna_linea.txt";
-constexpr const char* kTrainFile = "Firenze_Bologna_1536-.txt";
+constexpr const char* kEmbeddedLineFile = "Firenze_Bologna_linea.txt";
+constexpr const char* kEmbeddedTrainFile = "Firenze_Bologna_1536-.txt";
 
-/// `text` with its first `from` replaced by `to`.
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
+using test::replaced;
 
 /// The line of VAIANO (train line 30) at 26220 m, not a multiple of 50: error 8.
 const std::string kVaiano = "stazione,   26200, 12,";
@@ -36,7 +30,7 @@ const std::string kSignal2250 = "segnale,    2250,   2, 3, 1,  1, 0,    0,  0,0,
 const std::string kBoard3300 = "indicatori_vmax,  3300,";
 
 CheckResult check_texts(const std::string& line, const std::string& train, bool route_plan = false) {
-  CheckRequest request{embedded_identity(), line, train, kLineFile, kTrainFile, kDefaultMaxFaults};
+  CheckRequest request{embedded_identity(), line, train, kEmbeddedLineFile, kEmbeddedTrainFile, kDefaultMaxFaults};
   request.route_plan = route_plan;
   return check_scenario(request);
 }

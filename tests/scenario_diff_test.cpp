@@ -37,12 +37,7 @@ std::vector<std::string> texts(const std::vector<ScenarioDifference>& difference
   return lines;
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  const auto at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
+using test::replaced;
 
 // An element with the same values at another position moved to the nearest
 // one; of two equally near, to the later.

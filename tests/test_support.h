@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "compiler/compile_step.h"
 #include "compiler/description_parser.h"
@@ -19,6 +22,11 @@ namespace sb::test {
 
 /// The identity used by the small fixtures.
 inline ScenarioIdentity test_identity() { return {"Prova", "42"}; }
+
+/// The identity of the small fixtures, and the names of its descriptions.
+inline const ScenarioIdentity kTestId = test_identity();
+inline constexpr const char* kTestLineFile = "Prova_linea.txt";
+inline constexpr const char* kTestTrainFile = "Prova_42-.txt";
 
 /// A folder holding the two descriptions under the identity's names;
 /// `nullptr` leaves a file out.
@@ -56,6 +64,23 @@ inline Parsed compile(const char* line, const char* train, std::int32_t compile_
 inline std::string embedded_line_text() { return render_fixed_text(line_content()); }
 inline std::string embedded_train_text() { return render_fixed_text(train_content()); }
 
+/// Whether the parse left the train description in its folder.
+inline bool train_file_left(const Parsed& p) { return p.folder.exists(test_identity().train_description_file()); }
+
+/// `text` with its first `from` replaced by `to`; a `from` not found fails the test.
+inline std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+/// Writes `bytes` to `path`, replacing what it held.
+inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
 /// A small line: 10000 m (U = 340), flat, no curves, nothing placed.
 inline constexpr const char* kPlainLine =
     "[generale]\r\n"
@@ -63,6 +88,12 @@ inline constexpr const char* kPlainLine =
     "[pendenze]\r\n"
     "pendenza,  0,   0\r\n"
     "[fine]\r\n";
+
+/// A train with both profiles from 0, then `body`, which begins on line 4.
+inline std::string train_with(const std::string& body) { return "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    100\r\n" + body + "[fine]\r\n"; }
+
+/// A station of the small fixtures, at 3000 m.
+inline const std::string kStationAt3000 = "stazione, 3000, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 0, 8, 0, 0, PROVA\r\n";
 
 /// A train with nothing but its profiles.
 inline constexpr const char* kPlainTrain =

@@ -67,7 +67,7 @@ test::Parsed run(const std::string& line, const std::string& train_text) {
   return test::parse(line.c_str(), train_text.c_str());
 }
 
-bool train_file_left(const test::Parsed& p) { return p.folder.exists(test::test_identity().train_description_file()); }
+using test::train_file_left;
 
 int count_type(const ScenarioModel& m, std::uint8_t type) {
   int n = 0;

@@ -22,13 +22,14 @@
 #include "tests/doc_blocks.h"
 #include "tests/program_runner.h"
 #include "tests/test_support.h"
+#include "tests/test_paths.h"
 
 namespace sb {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSourceDir = SB_SOURCE_DIR;
+using test::kSourceDir;
 constexpr const char* kProgramName = "scenario_builder";
 constexpr const char* kTrainFile = "Firenze_Bologna_1536-.txt";
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/cli_fixture.h"
 #include "tests/doc_blocks.h"
 #include "tests/test_support.h"
 
@@ -21,8 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::Outcome;
 
-const std::string kLine = "[generale]\r\nlunghezza percorso,    10000\r\n[pendenze]\r\npendenza,  0,   0\r\n[fine]\r\n";
-const std::string kTrain = "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    100\r\n[fine]\r\n";
+using test::kTinyLine;
+using test::kTinyTrain;
 
 /// The first control character of `text` other than the line feeds that end
 /// its lines, or 0.
@@ -37,11 +38,11 @@ int raw_control(const std::string& text) {
 class UsageErrors : public ::testing::Test {
  protected:
   UsageErrors() {
-    put("Prova_linea.txt", kLine);
-    put("Prova_42-.txt", kTrain);
+    put("Prova_linea.txt", kTinyLine);
+    put("Prova_42-.txt", kTinyTrain);
     // The descriptions are read before their names are judged: these must exist.
-    put("treno.txt", kTrain);
-    put("X\x1b]0;pwned\x07_linea.txt", kLine);
+    put("treno.txt", kTinyTrain);
+    put("X\x1b]0;pwned\x07_linea.txt", kTinyLine);
   }
   Outcome run(const std::vector<std::string>& args) const { return ws_.run(args); }
   void put(const std::string& relative, const std::string& bytes) const {
@@ -153,9 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UsageErrors, AFolderWithHostileNamesIsShownEscapedInItsNotesAndItsTable) {
   const std::string set = "s\x1b[2Jet";
-  put(set + "/A_linea.txt", kLine);
-  put(set + "/A_1-.txt", kTrain);
-  put(set + "/C_3-.txt", kTrain);  // no partner: named in a note
+  put(set + "/A_linea.txt", kTinyLine);
+  put(set + "/A_1-.txt", kTinyTrain);
+  put(set + "/C_3-.txt", kTinyTrain);  // no partner: named in a note
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"check", set}, {"compile", set, "--out", "o\x1b[2J"}}) {
     const Outcome o = run(args);

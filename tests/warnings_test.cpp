@@ -22,10 +22,7 @@ namespace {
 std::string line_with(const std::string& body) {
   return "[generale]\r\nlunghezza percorso,    10000\r\n[pendenze]\r\npendenza,  0,   0\r\n" + body + "[fine]\r\n";
 }
-/// A train with both profiles from 0, then `body`, which begins on line 4.
-std::string train_with(const std::string& body) {
-  return "[generale]\r\naderenza,   0,    100\r\nvelocita,   0,    100\r\n" + body + "[fine]\r\n";
-}
+using test::train_with;
 
 struct WarningCase {
   const char* label;
@@ -49,7 +46,7 @@ std::string station(const std::string& time, const std::string& name = "NORD") {
   return "stazione,  2750, 12, 500, 0, 0, 1, 1,1,0, 4,1,1, 0, " + time + ", " + name + "\r\n";
 }
 
-const WarningCase kCases[] = {
+const WarningCase kWarningCases[] = {
     {"W1_DigitSpills", kPlainLine, train_with(signal("1, 5, 1, 0, 0, 0, 0,12,0, 0")), 1, "train", 4, 38, kPlainLine,
      train_with(signal("1, 5, 1, 0, 0, 0, 0,9,0, 0"))},
     {"W1_NegativeFirstDigit", kPlainLine, train_with(signal("1, -1, 1, 0, 0, 0, 0,0,0, 0")), 1, "train", 4, 21,
@@ -180,14 +177,14 @@ TEST_P(WarningCases, NeverChangeTheCompiledBytes) {
   EXPECT_EQ(with.grid.y, without.grid.y);
 }
 
-INSTANTIATE_TEST_SUITE_P(Warnings, WarningCases, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Warnings, WarningCases, ::testing::ValuesIn(kWarningCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Every warning of the catalogue has a case here.
 TEST(Warnings, EveryWarningHasACase) {
   for (int number = 1; number <= kHighestWarning; ++number) {
     const bool covered =
-        std::any_of(std::begin(kCases), std::end(kCases), [&](const WarningCase& c) { return c.number == number; });
+        std::any_of(std::begin(kWarningCases), std::end(kWarningCases), [&](const WarningCase& c) { return c.number == number; });
     EXPECT_TRUE(covered) << "W" << number;
   }
 }
@@ -219,7 +216,7 @@ TEST(Warnings, Utf8TextShowsTheCharacterMeantAndWhatTheSimulatorShows) {
 }
 
 TEST(Warnings, AStationCellNamesWhatItReplaces) {
-  const WarningCase& c = kCases[13];
+  const WarningCase& c = kWarningCases[13];
   ASSERT_EQ(c.number, 8);
   const std::vector<Diagnostic> found = warnings_of(c.line, c.train, 8);
   ASSERT_EQ(found.size(), 1u);

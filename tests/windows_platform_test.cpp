@@ -26,6 +26,7 @@
 #include "platform/program_arguments.h"
 #include "tests/sha256.h"
 #include "tests/test_support.h"
+#include "tests/test_paths.h"
 
 namespace sb {
 namespace {
@@ -218,9 +219,9 @@ TEST(WindowsProgram, TheDefaultBuildWritesTheSixFilesByteForByteBesideTheExe) {
   // A folder with a space and an accent, as an author's would be.
   const fs::path bin = tmp.path() / path_from_utf8("Simulatore Citt\xC3\xA0");
   fs::create_directory(bin);
-  fs::copy_file(SB_EXECUTABLE, bin / "scenario_builder.exe");
+  fs::copy_file(test::program_file(), bin / "scenario_builder.exe");
   ASSERT_EQ(run_default_build(bin / "scenario_builder.exe"), 0u);
-  std::ifstream expected(SB_EXPECTED_BUILD);
+  std::ifstream expected(test::expected_build_file());
   std::string line;
   int checked = 0;
   while (std::getline(expected, line) && !(line.empty() || (line[0] == '#' && checked > 0))) {
@@ -271,7 +272,7 @@ ExeRun run_exe_with_files(const std::wstring& arguments, const fs::path& input, 
     startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = err;
-    const fs::path exe = SB_EXECUTABLE;
+    const fs::path exe = test::program_file();
     std::wstring command = L"\"" + exe.wstring() + L"\" " + arguments;
     PROCESS_INFORMATION process{};
     if (CreateProcessW(exe.wstring().c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
@@ -349,7 +350,7 @@ TEST(WindowsProgram, CtrlBreakEndsTheRunThroughItsConsoleHandlerWithStatus130) {
   startup.hStdInput = in_read;
   startup.hStdOutput = out_write;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  const fs::path exe = SB_EXECUTABLE;
+  const fs::path exe = test::program_file();
   std::wstring command = L"\"" + exe.wstring() + L"\" lsp";
   PROCESS_INFORMATION process{};
   ASSERT_TRUE(CreateProcessW(exe.wstring().c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
